@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Runs a command against a private Xvfb server, so tests can run in parallel.
+#
+#   with-x-server.sh [--size WxH] [--wm] [--compositor] -- COMMAND [ARGS...]
+#
+# --wm starts openbox, --compositor starts xcompmgr (needed for window opacity).
+# The display is exported as DISPLAY; everything started here is ended on exit.
+set -euo pipefail
+size=1920x1080
+wm=0
+compositor=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --size) size=$2; shift 2 ;;
+    --wm) wm=1; shift ;;
+    --compositor) compositor=1; shift ;;
+    --) shift; break ;;
+    *) break ;;
+  esac
+done
+[ $# -gt 0 ] || { echo "usage: $0 [--size WxH] [--wm] [--compositor] -- COMMAND..." >&2; exit 2; }
+
+pids=()
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[$i]}" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  [ -n "${fifo_dir:-}" ] && rm -rf "$fifo_dir"
+}
+trap cleanup EXIT
+
+fifo_dir=$(mktemp -d)
+mkfifo "$fifo_dir/display"
+# -displayfd picks a free display number and writes it when the server is ready.
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -ac +extension MIT-SHM 3>"$fifo_dir/display" \
+  >"$fifo_dir/xvfb.log" 2>&1 &
+pids+=($!)
+read -r -t 30 display <"$fifo_dir/display" || { echo "Xvfb did not start:" >&2; cat "$fifo_dir/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$display"
+
+wait_for() { # wait until a command succeeds, at most ~10 s
+  for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  return 1
+}
+if [ "$wm" = 1 ]; then
+  openbox --sm-disable >"$fifo_dir/wm.log" 2>&1 &
+  pids+=($!)
+  # openbox owns the WM_S0 selection once it manages the screen
+  wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || { echo "openbox did not start" >&2; exit 1; }
+fi
+if [ "$compositor" = 1 ]; then
+  xcompmgr >"$fifo_dir/compositor.log" 2>&1 &
+  pids+=($!)
+  wait_for sh -c "xprop -root -notype _NET_WM_CM_S0 >/dev/null 2>&1; xdpyinfo -queryExtensions | grep -q Composite" || true
+  sleep 0.5
+fi
+
+set +e
+"$@"
+status=$?
+set -e
+exit $status
