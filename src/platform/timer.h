@@ -10,7 +10,8 @@ struct NativeTimer;
 
 class Timer {
  public:
-  // The timer lives on its form: it stops when the form is destroyed.
+  // The timer is a member of its form: it stops for good when the form is
+  // destroyed.
   Timer(Form& owner, int period_ms);
   Timer(const Timer&) = delete;
   Timer& operator=(const Timer&) = delete;

@@ -1,0 +1,44 @@
+#pragma once
+// The state the program's windows share, created once at start-up and
+// released at exit. Members keep the names the rest of the program uses.
+#include <cstdint>
+
+#include "platform/geometry.h"
+
+namespace ostrel::app {
+
+// The recording rectangle in screen pixels; right and bottom are exclusive.
+// Never reordered, so dragged markers can leave it inverted.
+struct ScreenRect {
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  std::int32_t right = 0;
+  std::int32_t bottom = 0;
+  bool operator==(const ScreenRect&) const = default;
+};
+
+struct ScreenPoint {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  bool operator==(const ScreenPoint&) const = default;
+};
+
+struct AppState {
+  ScreenRect RecordRect;
+  // The raw capture that became the last frame.
+  platform::ImageBytes PreviousFrame;
+  // Delay to give the next frame, in 1/100 s.
+  std::int32_t PendingDelay = 0;
+  // Pointer position when the last frame was added.
+  std::int32_t LastCursorX = 0;
+  std::int32_t LastCursorY = 0;
+  // Dither flag of the current recording, 0 or 1.
+  std::int32_t DitherEnabled = 0;
+  // 1 while the marker host and the four markers are loaded.
+  std::int32_t MarkersShown = 0;
+  // The two ends of a rubber-band drag.
+  ScreenPoint SelectionStart;
+  ScreenPoint SelectionEnd;
+};
+
+}  // namespace ostrel::app

@@ -1,0 +1,67 @@
+#include "app/main_window.h"
+
+namespace ostrel::app {
+
+namespace {
+
+constexpr platform::Colour kRed{255, 0, 0};
+
+platform::FormDesign MainWindowDesign() {
+  platform::FormDesign design;
+  design.caption = MainWindow::kCaption;
+  design.position = {50, 50};
+  design.client_size = MainWindow::kClientSize;
+  design.frame = platform::FrameStyle::FixedDialog;
+  return design;
+}
+
+}  // namespace
+
+const char* const MainWindow::kCaption = "GIF屏幕录象工具 V1.02 By Vannick";
+
+MainWindow::MainWindow(AppState& state)
+    : Form(MainWindowDesign()),
+      分组框1(*this, {4, 3, 346, 124}, "设置"),
+      标签3(分组框1, {6, 13, 43, 24}, "帧延迟："),
+      标签1(分组框1, {49, 12, 26, 24}, "50", kRed),
+      滑块条1(分组框1, {74, 15, 270, 16}, 1, 1000, 50),
+      标签4(分组框1, {6, 41, 41, 24}, "录延迟："),
+      标签2(分组框1, {47, 41, 31, 24}, "500", kRed),
+      滑块条2(分组框1, {74, 44, 270, 16}, 1, 1000, 500),
+      选择框1(分组框1, {5, 69, 80, 24}, "录制时隐藏", true),
+      单选框1(分组框1, {85, 69, 86, 24}, "单帧BMP保存", true),
+      单选框2(分组框1, {170, 69, 92, 24}, "单帧JPG保存", false),
+      单选框3(分组框1, {255, 69, 86, 24}, "单帧GIF保存", false),
+      选择框2(分组框1, {5, 94, 72, 24}, "提示", true),
+      选择框3(分组框1, {53, 93, 71, 24}, "抖动算法", false),
+      选择框4(分组框1, {126, 93, 69, 24}, "录制光标", true),
+      选择框6(分组框1, {207, 93, 69, 24}, "循环播放", true),
+      选择框5(分组框1, {287, 93, 48, 24}, "截图", false),
+      按钮1(*this, {3, 136, 82, 30}, "开始录象(&F2)"),
+      按钮2(*this, {91, 136, 82, 30}, "停止录象(&F3)"),
+      按钮3(*this, {179, 136, 82, 30}, "保存图片(&S)"),
+      按钮4(*this, {266, 136, 82, 30}, "选择区域"),
+      时钟1(*this, 0),
+      画板1(*this, {8, 176, 96, 48}),
+      通用对话框1(*this, {"保存录象图片", "GIF图片(*.gif)|*.gif", "gif"}),
+      通用对话框2(*this, {}),
+      state_(state) {
+  按钮2.SetEnabled(false);
+
+  OnCreated = [this] { Created(); };
+  OnAboutToBeDestroyed = [this] { AboutToBeDestroyed(); };
+  滑块条1.OnPositionChanged = [this] { ShowFrameDelay(); };
+  滑块条2.OnPositionChanged = [this] { ShowCaptureInterval(); };
+}
+
+MainWindow::~MainWindow() { Destroy(); }
+
+void MainWindow::ShowFrameDelay() { 标签1.SetText(std::to_string(滑块条1.Position())); }
+
+void MainWindow::ShowCaptureInterval() { 标签2.SetText(std::to_string(滑块条2.Position())); }
+
+void MainWindow::Created() { state_.DitherEnabled = 0; }
+
+void MainWindow::AboutToBeDestroyed() {}
+
+}  // namespace ostrel::app

@@ -1,0 +1,208 @@
+#include "platform/form.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+
+#include "platform/qt/form_widget.h"
+#include "platform/qt/native_widget.h"
+
+namespace ostrel::platform {
+
+FormWidget::FormWidget(Form* form, QWidget* owner) : QWidget(owner, Qt::Window), form_(form) {}
+
+void FormWidget::Detach() { form_ = nullptr; }
+
+void FormWidget::QuitWaitingLoops() {
+  for (const QPointer<QEventLoop>& loop : waiting_loops_) {
+    if (loop) loop->quit();
+  }
+  waiting_loops_.clear();
+}
+
+void FormWidget::closeEvent(QCloseEvent* event) {
+  // Closing by the user (or the window manager) unloads the form; Qt must not
+  // hide or delete the widget on its own.
+  event->ignore();
+  if (form_) form_->Destroy();
+}
+
+void FormWidget::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  if (form_) form_->NotifyPositionObserved({pos().x(), pos().y()});
+}
+
+namespace {
+
+FormWidget* FormWidgetOf(const Form& form) { return static_cast<FormWidget*>(QtWidgetOf(form)); }
+
+QWidget* MakeFormWidget(Form* form, const FormDesign& design, Form* owner) {
+  auto* widget = new FormWidget(form, owner ? QtWidgetOf(*owner) : nullptr);
+  Qt::WindowFlags flags = Qt::Window;
+  switch (design.frame) {
+    case FrameStyle::FixedDialog:
+      flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
+      widget->setFixedSize(design.client_size.width, design.client_size.height);
+      break;
+    case FrameStyle::Borderless:
+      flags |= Qt::FramelessWindowHint;
+      widget->resize(design.client_size.width, design.client_size.height);
+      break;
+  }
+  if (design.taskbar == TaskbarEntry::Hidden) flags |= Qt::Tool;
+  widget->setWindowFlags(flags);
+  widget->setWindowTitle(ToQt(design.caption));
+  widget->move(design.position.x, design.position.y);
+  // The native window exists from the start, hidden, so its handle is stable.
+  widget->winId();
+  return widget;
+}
+
+}  // namespace
+
+Form::Form(const FormDesign& design, Form* owner)
+    : Widget(WrapNative(MakeFormWidget(this, design, owner))), owner_(owner), last_position_(design.position) {
+  if (owner_) owner_->AdoptOwned(this);
+}
+
+Form::~Form() {
+  // The subclass is already gone: its handlers must not run now.
+  OnAboutToBeDestroyed = nullptr;
+  OnPositionChanged = nullptr;
+  Destroy();
+  if (owner_) owner_->ReleaseOwned(this);
+  for (Form* owned : owned_) owned->owner_ = nullptr;
+}
+
+void Form::AdoptOwned(Form* owned) { owned_.push_back(owned); }
+
+void Form::ReleaseOwned(Form* owned) { std::erase(owned_, owned); }
+
+void Form::Load(Modality modality) {
+  if (loaded_ || destroyed_) return;
+  loaded_ = true;
+  if (OnCreated) OnCreated();
+  if (destroyed_) return;  // the created handler may unload the form at once
+  FormWidget* widget = FormWidgetOf(*this);
+  if (!widget) return;
+  if (modality == Modality::Modal) {
+    widget->setWindowModality(Qt::ApplicationModal);
+    widget->show();
+    QEventLoop loop;
+    widget->AddWaitingLoop(&loop);
+    loop.exec();
+  } else {
+    widget->show();
+  }
+}
+
+void Form::Destroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  if (OnAboutToBeDestroyed) OnAboutToBeDestroyed();
+  // Owned forms go after our own handler, each running its own handlers.
+  const std::vector<Form*> owned = owned_;
+  for (Form* form : owned) form->Destroy();
+  if (FormWidget* widget = FormWidgetOf(*this)) {
+    widget->Detach();
+    for (QTimer* timer : widget->findChildren<QTimer*>()) timer->stop();
+    widget->hide();
+    widget->QuitWaitingLoops();
+    widget->deleteLater();
+  }
+}
+
+void Form::Show() {
+  if (!IsLoaded()) return;
+  if (QWidget* w = QtWidgetOf(*this)) w->show();
+}
+
+void Form::Hide() {
+  if (QWidget* w = QtWidgetOf(*this)) w->hide();
+}
+
+void Form::Minimise() {
+  if (!IsLoaded()) return;
+  if (QWidget* w = QtWidgetOf(*this)) w->showMinimized();
+}
+
+bool Form::IsMinimised() const {
+  QWidget* w = QtWidgetOf(*this);
+  return w && w->isMinimized();
+}
+
+void Form::ShowCentred() {
+  if (!IsLoaded()) return;
+  QWidget* w = QtWidgetOf(*this);
+  if (!w) return;
+  w->showNormal();
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  const QSize outer = w->frameGeometry().size();
+  MoveTo({screen.x() + (screen.width() - outer.width()) / 2, screen.y() + (screen.height() - outer.height()) / 2});
+  w->raise();
+  w->activateWindow();
+}
+
+void Form::SetAlwaysOnTop(bool on_top) {
+  QWidget* w = QtWidgetOf(*this);
+  if (!w) return;
+  // Through the QWindow, so a shown window is not re-created (and hidden)
+  // as QWidget::setWindowFlag would do.
+  if (QWindow* window = w->windowHandle()) {
+    window->setFlag(Qt::WindowStaysOnTopHint, on_top);
+  } else {
+    w->setWindowFlag(Qt::WindowStaysOnTopHint, on_top);
+  }
+}
+
+bool Form::IsAlwaysOnTop() const {
+  QWidget* w = QtWidgetOf(*this);
+  if (!w) return false;
+  if (QWindow* window = w->windowHandle()) return window->flags().testFlag(Qt::WindowStaysOnTopHint);
+  return w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+Point Form::Position() const {
+  QWidget* w = QtWidgetOf(*this);
+  return w ? Point{w->pos().x(), w->pos().y()} : last_position_;
+}
+
+void Form::MoveTo(Point position) {
+  QWidget* w = QtWidgetOf(*this);
+  if (!w) return;
+  w->move(position.x, position.y);
+  // Synchronous, and deduplicated against the toolkit's later report of the
+  // same move.
+  NotifyPositionObserved(position);
+}
+
+void Form::NotifyPositionObserved(Point position) {
+  if (position == last_position_) return;
+  last_position_ = position;
+  if (OnPositionChanged) OnPositionChanged();
+}
+
+Size Form::ClientSize() const {
+  QWidget* w = QtWidgetOf(*this);
+  return w ? Size{w->width(), w->height()} : Size{};
+}
+
+void Form::ResizeClient(Size size) {
+  QWidget* w = QtWidgetOf(*this);
+  if (!w) return;
+  if (w->minimumSize() == w->maximumSize()) {
+    w->setFixedSize(size.width, size.height);
+  } else {
+    w->resize(size.width, size.height);
+  }
+}
+
+WindowHandle Form::SystemHandle() const {
+  QWidget* w = QtWidgetOf(*this);
+  return w ? static_cast<WindowHandle>(w->winId()) : 0;
+}
+
+}  // namespace ostrel::platform

@@ -1,0 +1,34 @@
+#pragma once
+// The QWidget behind a platform Form: forwards the toolkit's close and move
+// events to the Form, and ends the event loops that wait for its destruction.
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QList>
+#include <QMoveEvent>
+#include <QPointer>
+#include <QWidget>
+
+namespace ostrel::platform {
+
+class Form;
+
+class FormWidget : public QWidget {
+ public:
+  FormWidget(Form* form, QWidget* owner);
+
+  // Cuts the link to the Form: after this no event reaches it.
+  void Detach();
+  // Event loops (modal loads, the main loop) that end when the form goes.
+  void AddWaitingLoop(QEventLoop* loop) { waiting_loops_.append(loop); }
+  void QuitWaitingLoops();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+
+ private:
+  Form* form_;
+  QList<QPointer<QEventLoop>> waiting_loops_;
+};
+
+}  // namespace ostrel::platform

@@ -1,0 +1,179 @@
+// The event guarantees forms and timers give the rest of the program,
+// checked on a real X server.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "platform/application.h"
+#include "platform/form.h"
+#include "platform/qt/native_widget.h"
+#include "platform/timer.h"
+#include "support/x11_helpers.h"
+
+namespace ostrel::platform {
+namespace {
+
+FormDesign Design(const std::string& caption, Point at = {100, 100}) {
+  FormDesign design;
+  design.caption = caption;
+  design.position = at;
+  design.client_size = {200, 120};
+  design.frame = FrameStyle::Borderless;
+  return design;
+}
+
+// Runs the event loop until `done` or about five seconds have passed.
+template <typename Done>
+bool PumpUntil(Done done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < 5000) QTest::qWait(10);
+  return done();
+}
+
+TEST(Form, CreatedHandlerRunsBeforeTheWindowIsShown) {
+  Form form(Design("created"));
+  std::vector<std::string> seen;
+  form.OnCreated = [&] { seen.push_back(form.IsVisible() ? "created while shown" : "created while hidden"); };
+  EXPECT_FALSE(form.IsVisible());
+  EXPECT_NE(form.SystemHandle(), 0u);  // the native window exists before loading
+  form.Load();
+  EXPECT_EQ(seen, std::vector<std::string>{"created while hidden"});
+  EXPECT_TRUE(form.IsVisible());
+  EXPECT_TRUE(PumpUntil([&] { return test::IsShownOnScreen(form.SystemHandle()); }));
+}
+
+TEST(Form, DestroyRunsOwnHandlerThenOwnedFormsAndIsIdempotent) {
+  std::vector<std::string> order;
+  auto owner = std::make_unique<Form>(Design("owner"));
+  Form owned(Design("owned"), owner.get());
+  Form grandchild(Design("grandchild"), &owned);
+  owner->OnAboutToBeDestroyed = [&] {
+    order.push_back(std::string("owner, owned loaded=") + (owned.IsLoaded() ? "yes" : "no"));
+  };
+  owned.OnAboutToBeDestroyed = [&] { order.push_back("owned"); };
+  grandchild.OnAboutToBeDestroyed = [&] { order.push_back("grandchild"); };
+  owner->Load();
+  owned.Load();
+  grandchild.Load();
+  const WindowHandle owned_window = owned.SystemHandle();
+  ASSERT_TRUE(PumpUntil([&] { return test::IsShownOnScreen(owned_window); }));
+
+  owner->Destroy();
+  EXPECT_EQ(order, (std::vector<std::string>{"owner, owned loaded=yes", "owned", "grandchild"}));
+  EXPECT_TRUE(owned.IsDestroyed());
+  EXPECT_TRUE(grandchild.IsDestroyed());
+  EXPECT_TRUE(PumpUntil([&] { return !owned.Exists(); }));
+  EXPECT_TRUE(PumpUntil([&] { return !test::WindowExists(owned_window); }));
+
+  // Everything on a destroyed form is harmless and runs no handler again.
+  owner->Destroy();
+  owned.Destroy();
+  owner->Hide();
+  owner->Show();
+  owner->MoveTo({5, 5});
+  owned.SetAlwaysOnTop(true);
+  EXPECT_EQ(order.size(), 3u);
+  owner.reset();  // the owner object may go before the owned objects
+}
+
+TEST(Form, ModalLoadReturnsOnlyWhenClosedWhileTimersTick) {
+  Form modal(Design("modal"));
+  Timer timer(modal, 20);
+  int ticks = 0;
+  timer.OnTick = [&] {
+    if (++ticks == 5) modal.Destroy();
+  };
+  modal.Load(Modality::Modal);
+  EXPECT_EQ(ticks, 5);
+  EXPECT_TRUE(modal.IsDestroyed());
+  EXPECT_EQ(timer.Period(), 0);  // a destroyed form's timer stays stopped
+  timer.SetPeriod(10);
+  EXPECT_EQ(timer.Period(), 0);
+}
+
+TEST(Form, ModalLoadEndsWhenTheUserClosesTheWindow) {
+  Form modal(Design("closed by the user"));
+  modal.OnCreated = [&] {
+    // The window manager's close request arrives as a close event.
+    QTimer::singleShot(100, [&] { QtWidgetOf(modal)->close(); });
+  };
+  bool destroyed_handler_ran = false;
+  modal.OnAboutToBeDestroyed = [&] { destroyed_handler_ran = true; };
+  modal.Load(Modality::Modal);
+  EXPECT_TRUE(destroyed_handler_ran);
+  EXPECT_TRUE(modal.IsDestroyed());
+}
+
+TEST(Timer, PeriodChangesAtRunTimeAndZeroStops) {
+  Form form(Design("timer"));
+  form.Load();
+  Timer timer(form, 0);
+  int ticks = 0;
+  timer.OnTick = [&] { ++ticks; };
+  QTest::qWait(100);
+  EXPECT_EQ(ticks, 0) << "period 0 is stopped";
+
+  timer.SetPeriod(10);
+  EXPECT_EQ(timer.Period(), 10);
+  EXPECT_TRUE(PumpUntil([&] { return ticks >= 5; }));
+
+  timer.SetPeriod(0);
+  EXPECT_EQ(timer.Period(), 0);
+  const int stopped_at = ticks;
+  QTest::qWait(150);
+  EXPECT_EQ(ticks, stopped_at);
+
+  timer.SetPeriod(400);
+  QTest::qWait(150);
+  EXPECT_EQ(ticks, stopped_at) << "a long period does not tick early";
+  EXPECT_TRUE(PumpUntil([&] { return ticks > stopped_at; }));
+}
+
+TEST(Form, PositionChangedOncePerActualMoveWhateverMovedIt) {
+  Form form(Design("mover", {300, 300}));
+  int changes = 0;
+  form.OnPositionChanged = [&] { ++changes; };
+  form.Load();
+  ASSERT_TRUE(PumpUntil([&] { return test::IsShownOnScreen(form.SystemHandle()); }));
+  QTest::qWait(100);
+  changes = 0;
+
+  form.MoveTo({320, 310});
+  EXPECT_EQ(changes, 1) << "raised synchronously inside the move";
+  EXPECT_EQ(form.Position(), (Point{320, 310}));
+  QTest::qWait(200);  // the server's confirmation of the same move adds nothing
+  EXPECT_EQ(changes, 1);
+
+  form.MoveTo({320, 310});
+  QTest::qWait(100);
+  EXPECT_EQ(changes, 1) << "a move to where the window is raises nothing";
+
+  // A move by another client (as a window manager would do).
+  test::MoveWindowExternally(form.SystemHandle(), 400, 420);
+  EXPECT_TRUE(PumpUntil([&] { return form.Position() == Point{400, 420}; }));
+  QTest::qWait(100);
+  EXPECT_EQ(changes, 2);
+}
+
+TEST(Form, MinimiseAndShowCentred) {
+  FormDesign design = Design("centre");
+  design.frame = FrameStyle::FixedDialog;
+  Form form(design);
+  form.Load();
+  ASSERT_TRUE(PumpUntil([&] { return test::IsShownOnScreen(form.SystemHandle()); }));
+  form.ShowCentred();
+  const Bounds outer = form.GetBounds();
+  EXPECT_NEAR(outer.left + outer.width / 2, 1920 / 2, 1);
+  EXPECT_NEAR(outer.top + outer.height / 2, 1080 / 2, 1);
+  EXPECT_FALSE(form.IsMinimised());
+}
+
+}  // namespace
+}  // namespace ostrel::platform
