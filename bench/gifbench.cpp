@@ -1,11 +1,14 @@
 // Encodes a folder of PNG frames (000001.png ..., delays.txt) into a GIF and
 // prints one line: frames=N bytes=B cpu_s=C wall_s=W peak_rss_kb=K
+// --fps N gives every frame 100/N hundredths of a second instead of the
+// delays in delays.txt (the constant frame rate other encoders are run at).
 #include <png.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -51,7 +54,7 @@ long PeakRssKb() {
 }
 
 int Usage() {
-  std::cerr << "usage: gifbench --frames DIR --out FILE [--dither]\n";
+  std::cerr << "usage: gifbench --frames DIR --out FILE [--dither] [--fps N]\n";
   return 2;
 }
 
@@ -60,11 +63,13 @@ int Usage() {
 int main(int argc, char** argv) {
   std::string dir, out;
   bool dither = false;
+  int fps = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--frames" && i + 1 < argc) dir = argv[++i];
     else if (a == "--out" && i + 1 < argc) out = argv[++i];
     else if (a == "--dither") dither = true;
+    else if (a == "--fps" && i + 1 < argc) fps = std::atoi(argv[++i]);
     else return Usage();
   }
   if (dir.empty() || out.empty()) return Usage();
@@ -102,7 +107,7 @@ int main(int argc, char** argv) {
       animation.Start(AnimationSettings{width, height, true, "gifbench"});
       started = true;
     }
-    const int delay = i < delays.size() ? delays[i] : 10;
+    const int delay = fps > 0 ? (100 + fps / 2) / fps : i < delays.size() ? delays[i] : 10;
     animation.AddFrame(pixels, w, h, static_cast<std::uint32_t>(delay),
                        dither ? DitherMode::kErrorDiffusion : DitherMode::kNone);
   }

@@ -70,6 +70,7 @@ GifResult GifEncoder::Save(const std::string& path) {
   namespace fs = std::filesystem;
   if (!animation_.started()) return {false, "nothing to save: no animation was begun"};
   if (path.empty()) return {false, "no file name given"};
+  if (animation_.frame_count() == 0) return {false, "nothing to save: the animation has no frames"};
   animation_.Wait();
 
   const fs::path target(path);

@@ -51,7 +51,8 @@ class GifEncoder {
   bool AddFrame(const FrameOptions& options, std::span<const std::uint8_t> image_file_bytes);
   // Writes the animation to `path` through a temporary file in the same
   // folder that is renamed over the target, so a failure never leaves a
-  // partial file. The animation stays, so Save can be called again.
+  // partial file. The animation stays, so Save can be called again. Fails
+  // (and writes nothing) before Begin or while the animation has no frames.
   GifResult Save(const std::string& path);
 
   bool begun() const { return animation_.started(); }
