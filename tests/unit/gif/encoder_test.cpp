@@ -1,0 +1,312 @@
+// Round trips through giflib: what a viewer shows must be what went in.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <random>
+
+#include "gif/animation.h"
+#include "gif/gif_encoder.h"
+#include "gif/single_frame.h"
+#include "gif_test_support.h"
+
+namespace ostrel::gif {
+namespace {
+
+using testing::DecodedGif;
+using testing::DecodeGif;
+using testing::MakeBmp;
+using testing::ReadFile;
+namespace fs = std::filesystem;
+
+DecodedImage Solid(int w, int h, Pixel colour) { return {w, h, std::vector<Pixel>(static_cast<std::size_t>(w) * h, colour)}; }
+
+// A picture with exactly `colours` distinct colours in stripes and blocks.
+DecodedImage FewColours(int w, int h, int colours, int seed) {
+  DecodedImage img = Solid(w, h, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int k = ((x / 3) * 7 + (y / 2) * 13 + seed) % colours;
+      img.pixels[static_cast<std::size_t>(y) * w + x] = MakePixel(k * 37 % 256, k * 11 % 256, k);
+    }
+  return img;
+}
+
+// Smooth gradients plus noise: thousands of colours.
+DecodedImage ManyColours(int w, int h, int seed) {
+  std::mt19937 rng(static_cast<unsigned>(seed));
+  DecodedImage img = Solid(w, h, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int n = static_cast<int>(rng() % 9) - 4;
+      img.pixels[static_cast<std::size_t>(y) * w + x] =
+          MakePixel(std::clamp(x * 255 / w + n, 0, 255), std::clamp(y * 255 / h + n, 0, 255),
+                    std::clamp((x + y + seed * 5) % 256 + n, 0, 255));
+    }
+  return img;
+}
+
+double Psnr(const std::vector<Pixel>& a, const std::vector<Pixel>& b) {
+  double se = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    for (int s = 0; s < 24; s += 8) {
+      const double d = static_cast<double>((a[i] >> s) & 0xFF) - static_cast<double>((b[i] >> s) & 0xFF);
+      se += d * d;
+    }
+  }
+  const double mse = se / (3.0 * static_cast<double>(a.size()));
+  return mse == 0 ? 100.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+DecodedGif EncodeAll(const std::vector<DecodedImage>& frames, const std::vector<int>& delays, bool dither = false) {
+  Animation a(2);
+  a.Start({frames[0].width, frames[0].height, true, ""});
+  for (std::size_t i = 0; i < frames.size(); ++i)
+    a.AddFrame(frames[i].pixels, frames[i].width, frames[i].height, static_cast<std::uint32_t>(delays[i]),
+               dither ? DitherMode::kErrorDiffusion : DitherMode::kNone);
+  return DecodeGif(a.ToBytes());
+}
+
+// Moves a small block over a background: each frame changes a little. The
+// block takes a colour of the background, so the colour count stays.
+std::vector<DecodedImage> Sequence(const DecodedImage& background, int count) {
+  std::vector<DecodedImage> frames;
+  for (int i = 0; i < count; ++i) {
+    DecodedImage f = background;
+    for (int y = 5 + i; y < 15 + i && y < f.height; ++y)
+      for (int x = 3 * i; x < 3 * i + 12 && x < f.width; ++x)
+        f.pixels[static_cast<std::size_t>(y) * f.width + x] = background.pixels[static_cast<std::size_t>(i) * 7];
+    frames.push_back(std::move(f));
+  }
+  return frames;
+}
+
+TEST(GifRoundTrip, FewColoursArePixelExactAndOnlyChangedAreasAreStored) {
+  struct Case {
+    const char* name;
+    int colours;
+  };
+  for (const Case c : {Case{"two", 2}, Case{"seventeen", 17}, Case{"255", 255}, Case{"256", 256}}) {
+    SCOPED_TRACE(c.name);
+    const std::vector<DecodedImage> frames = Sequence(FewColours(61, 47, c.colours, 1), 6);
+    const DecodedGif gif = EncodeAll(frames, {10, 10, 10, 10, 10, 10});
+    ASSERT_TRUE(gif.ok);
+    ASSERT_EQ(gif.frames.size(), frames.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      EXPECT_EQ(gif.frames[i].pixels, frames[i].pixels) << "frame " << i;
+    }
+    // Later frames carry only the bounding box of what changed.
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+      EXPECT_LT(gif.descriptors[i].Width * gif.descriptors[i].Height, 61 * 47 / 2) << "frame " << i;
+    }
+  }
+}
+
+TEST(GifRoundTrip, ManyColoursStayClose) {
+  for (const bool dither : {false, true}) {
+    SCOPED_TRACE(dither ? "dithered" : "plain");
+    std::vector<DecodedImage> frames = {ManyColours(120, 90, 0), ManyColours(120, 90, 3)};
+    frames.push_back(frames[1]);
+    for (int y = 40; y < 60; ++y)  // a small many-coloured change
+      for (int x = 10; x < 100; ++x) frames[2].pixels[static_cast<std::size_t>(y) * 120 + x] ^= 0x00204060;
+    const DecodedGif gif = EncodeAll(frames, {5, 5, 5}, dither);
+    ASSERT_TRUE(gif.ok);
+    ASSERT_EQ(gif.frames.size(), 3u);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      EXPECT_GT(Psnr(gif.frames[i].pixels, frames[i].pixels), 30.0) << "frame " << i;
+    }
+  }
+}
+
+TEST(GifRoundTrip, StaticAreasDoNotCrawlWhenDithered) {
+  // Many colours everywhere; only the top rows change. The rest of the shown
+  // picture must stay pixel-identical from frame to frame.
+  std::vector<DecodedImage> frames;
+  for (int i = 0; i < 4; ++i) {
+    DecodedImage f = ManyColours(80, 60, 7);
+    for (int x = 0; x < 80; ++x) f.pixels[static_cast<std::size_t>(x)] = MakePixel(x * 3, i * 60, 255 - x);
+    frames.push_back(f);
+  }
+  const DecodedGif gif = EncodeAll(frames, {10, 10, 10, 10}, true);
+  ASSERT_EQ(gif.frames.size(), 4u);
+  for (std::size_t i = 1; i < 4; ++i) {
+    EXPECT_TRUE(std::equal(gif.frames[i].pixels.begin() + 80, gif.frames[i].pixels.end(),
+                           gif.frames[0].pixels.begin() + 80))
+        << "frame " << i;
+  }
+}
+
+TEST(GifRoundTrip, DelaysAndIdenticalFrames) {
+  const DecodedImage a = FewColours(20, 10, 4, 0), b = FewColours(20, 10, 4, 1);
+  struct Case {
+    const char* name;
+    std::vector<DecodedImage> frames;
+    std::vector<int> delays_in;
+    std::vector<int> delays_out;
+  };
+  const std::vector<Case> cases = {
+      {"plain", {a, b, a}, {7, 0, 65535}, {7, 0, 65535}},
+      {"identical frames merge", {a, a, b, b, b}, {10, 20, 30, 40, 50}, {30, 120}},
+      // A merged delay beyond the 16-bit field continues on an empty frame.
+      {"long merged delay", {a, a, b}, {65000, 1000, 3}, {65535, 465, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DecodedGif gif = EncodeAll(c.frames, c.delays_in);
+    ASSERT_TRUE(gif.ok);
+    ASSERT_EQ(gif.frames.size(), c.delays_out.size());
+    for (std::size_t i = 0; i < gif.frames.size(); ++i) EXPECT_EQ(gif.frames[i].delay_cs, c.delays_out[i]) << i;
+    EXPECT_EQ(gif.frames.back().pixels, c.frames.back().pixels);
+  }
+}
+
+class EncoderFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("ostrel-gif-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::size_t FilesInDir() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator())); }
+  fs::path dir_;
+};
+
+TEST_F(EncoderFiles, HeaderLoopAndComment) {
+  struct Case {
+    int loop;
+    std::string comment;
+  };
+  for (const Case& c : {Case{1, "Ostrel屏幕录象"}, Case{0, ""}, Case{1, std::string(600, 'x')}}) {
+    SCOPED_TRACE(c.comment.size());
+    GifEncoder enc;
+    ASSERT_TRUE(enc.Begin({70000, 10, c.loop, c.comment}).ok);  // 70000 keeps its low 16 bits: 4464
+    EXPECT_TRUE(enc.AddFrame({10, 0}, MakeBmp(FewColours(30, 10, 3, 0))));
+    ASSERT_TRUE(enc.Save(Path("a.gif")).ok);
+    const DecodedGif gif = DecodeGif(ReadFile(Path("a.gif")));
+    ASSERT_TRUE(gif.ok);
+    EXPECT_EQ(gif.width, 4464);
+    EXPECT_EQ(gif.height, 10);
+    EXPECT_EQ(gif.has_loop, c.loop == 1);
+    if (c.loop == 1) {
+      EXPECT_EQ(gif.loop_count, 0);
+    }
+    if (c.comment.empty()) {
+      EXPECT_TRUE(gif.comments.empty());
+    } else {
+      ASSERT_EQ(gif.comments.size(), 1u);
+      EXPECT_EQ(gif.comments[0], c.comment);
+    }
+  }
+}
+
+TEST_F(EncoderFiles, OddInputGetsSoundAnswers) {
+  GifEncoder enc;
+  const DecodedImage a = FewColours(8, 6, 5, 0), b = FewColours(8, 6, 5, 2);
+
+  // Before Begin: frames are ignored and Save writes nothing.
+  EXPECT_FALSE(enc.AddFrame({10, 0}, MakeBmp(a)));
+  GifResult r = enc.Save(Path("none.gif"));
+  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(r.reason.empty());
+  EXPECT_FALSE(fs::exists(Path("none.gif")));
+
+  for (const auto& [w, h] : {std::pair{0, 6}, std::pair{8, 0}, std::pair{65536, 6}, std::pair{8, -1}}) {
+    r = enc.Begin({w, h, 1, ""});
+    EXPECT_FALSE(r.ok) << w << "x" << h;
+    EXPECT_FALSE(r.reason.empty());
+  }
+
+  ASSERT_TRUE(enc.Begin({8, 6, 1, ""}).ok);
+  EXPECT_TRUE(enc.AddFrame({66000, 0}, MakeBmp(a)));           // delay keeps its low 16 bits: 464
+  EXPECT_FALSE(enc.AddFrame({20, 0}, {}));                     // empty: delay goes to the frame before
+  const std::vector<std::uint8_t> junk = {'B', 'M', 1, 2, 3};
+  EXPECT_FALSE(enc.AddFrame({30, 0}, junk));                   // undecodable: likewise
+  // Larger picture: cut at the right and bottom.
+  DecodedImage big = Solid(12, 9, MakePixel(1, 2, 3));
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 8; ++x) big.pixels[static_cast<std::size_t>(y) * 12 + x] = b.pixels[static_cast<std::size_t>(y) * 8 + x];
+  EXPECT_TRUE(enc.AddFrame({40, 0}, MakeBmp(big, 32, true)));
+  // Smaller picture: the previous frame's pixels stay where it does not reach.
+  EXPECT_TRUE(enc.AddFrame({50, 0}, MakeBmp(Solid(3, 2, MakePixel(9, 9, 9)))));
+  DecodedImage expect_last = b;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) expect_last.pixels[static_cast<std::size_t>(y) * 8 + x] = MakePixel(9, 9, 9);
+
+  ASSERT_TRUE(enc.Save(Path("out.gif")).ok);
+  const DecodedGif gif = DecodeGif(ReadFile(Path("out.gif")));
+  ASSERT_TRUE(gif.ok);
+  ASSERT_EQ(gif.frames.size(), 3u);
+  EXPECT_EQ(gif.frames[0].delay_cs, 464 + 20 + 30);
+  EXPECT_EQ(gif.frames[0].pixels, a.pixels);
+  EXPECT_EQ(gif.frames[1].pixels, b.pixels);
+  EXPECT_EQ(gif.frames[2].pixels, expect_last.pixels);
+  EXPECT_EQ(FilesInDir(), 1u);  // no temporary file left behind
+}
+
+TEST_F(EncoderFiles, SaveKeepsTheAnimationAndFailsCleanly) {
+  GifEncoder enc;
+  ASSERT_TRUE(enc.Begin({8, 6, 1, "c"}).ok);
+  ASSERT_TRUE(enc.AddFrame({10, 0}, MakeBmp(FewColours(8, 6, 3, 0))));
+  ASSERT_TRUE(enc.Save(Path("one.gif")).ok);
+
+  // Into a folder that does not exist, and over a folder: reported, nothing left.
+  GifResult r = enc.Save(Path("missing/x.gif"));
+  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(r.reason.empty());
+  fs::create_directory(Path("taken"));
+  fs::create_directory(Path("taken/inner"));
+  r = enc.Save(Path("taken"));
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(fs::is_directory(Path("taken")));
+  EXPECT_EQ(FilesInDir(), 2u);
+
+  // The animation is still there: a second save (over an existing file) writes it again.
+  ASSERT_TRUE(enc.AddFrame({10, 0}, MakeBmp(FewColours(8, 6, 3, 1))));
+  ASSERT_TRUE(enc.Save(Path("two.gif")).ok);
+  ASSERT_TRUE(enc.Save(Path("one.gif")).ok);
+  EXPECT_EQ(ReadFile(Path("one.gif")), ReadFile(Path("two.gif")));
+  EXPECT_EQ(DecodeGif(ReadFile(Path("two.gif"))).frames.size(), 2u);
+
+  // Clear and Reset leave no trace of the animation.
+  enc.Clear();
+  EXPECT_FALSE(enc.Save(Path("cleared.gif")).ok);  // no frames: nothing a viewer could open
+  EXPECT_FALSE(fs::exists(Path("cleared.gif")));
+  enc.Reset();
+  EXPECT_FALSE(enc.Save(Path("reset.gif")).ok);
+  EXPECT_FALSE(fs::exists(Path("reset.gif")));
+}
+
+TEST_F(EncoderFiles, InjectedDecoderIsUsed) {
+  GifEncoder enc([](std::span<const std::uint8_t> bytes, DecodedImage& out) {
+    if (bytes.size() != 1) return false;
+    out = Solid(4, 4, MakePixel(bytes[0], 0, 0));
+    return true;
+  });
+  ASSERT_TRUE(enc.Begin({4, 4, 0, ""}).ok);
+  const std::uint8_t red[] = {200};
+  EXPECT_TRUE(enc.AddFrame({10, 0}, red));
+  ASSERT_TRUE(enc.Save(Path("i.gif")).ok);
+  const DecodedGif gif = DecodeGif(ReadFile(Path("i.gif")));
+  ASSERT_EQ(gif.frames.size(), 1u);
+  EXPECT_EQ(gif.frames[0].pixels, Solid(4, 4, MakePixel(200, 0, 0)).pixels);
+}
+
+TEST(SingleFrameGif, ExactWhenItFitsCloseOtherwise) {
+  const DecodedImage few = FewColours(33, 21, 256, 4), many = ManyColours(64, 48, 1);
+  DecodedGif gif = DecodeGif(EncodeSingleFrameGif(few));
+  ASSERT_TRUE(gif.ok);
+  ASSERT_EQ(gif.frames.size(), 1u);
+  EXPECT_EQ(gif.frames[0].pixels, few.pixels);
+  gif = DecodeGif(EncodeSingleFrameGif(many));
+  ASSERT_EQ(gif.frames.size(), 1u);
+  EXPECT_GT(Psnr(gif.frames[0].pixels, many.pixels), 30.0);
+  EXPECT_TRUE(EncodeSingleFrameGif(DecodedImage{}).empty());
+  EXPECT_TRUE(EncodeSingleFrameGif(DecodedImage{5, 5, {}}).empty());
+}
+
+}  // namespace
+}  // namespace ostrel::gif
