@@ -2,8 +2,11 @@
 // The state the program's windows share, created once at start-up and
 // released at exit. Members keep the names the rest of the program uses.
 #include <cstdint>
+#include <functional>
 
+#include "gif/gif_encoder.h"
 #include "platform/geometry.h"
+#include "recording/recording.h"
 
 namespace ostrel::app {
 
@@ -23,8 +26,21 @@ struct ScreenPoint {
   bool operator==(const ScreenPoint&) const = default;
 };
 
+// What a recording asks of the corner markers. Empty until the markers are
+// part of the program; each is called only as documented.
+struct MarkerHooks {
+  // Loads the marker host without owner, not modal; it sets MarkersShown.
+  std::function<void()> LoadMarkerHost;
+  // Keeps the four markers above other windows, or lets them go.
+  std::function<void(bool)> SetMarkersAlwaysOnTop;
+};
+
 struct AppState {
+  gif::GifEncoder GifEncoder{recording::DecodeFrameImage};
+  gif::GifHeaderOptions GifHeaderOptions;  // Loop = 1 until a recording sets it
   ScreenRect RecordRect;
+  gif::FrameOptions FrameOptions;  // Delay = 60 until the first frame
+  MarkerHooks Markers;
   // The raw capture that became the last frame.
   platform::ImageBytes PreviousFrame;
   // Delay to give the next frame, in 1/100 s.

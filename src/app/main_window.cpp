@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include "recording/recording.h"
+
 namespace ostrel::app {
 
 namespace {
@@ -50,6 +52,10 @@ MainWindow::MainWindow(AppState& state)
 
   OnCreated = [this] { Created(); };
   OnAboutToBeDestroyed = [this] { AboutToBeDestroyed(); };
+  按钮1.OnClicked = [this] { recording::StartRecording(state_, *this); };
+  按钮2.OnClicked = [this] { recording::StopRecording(state_, *this); };
+  按钮3.OnClicked = [this] { recording::SaveAnimation(state_, *this); };
+  时钟1.OnTick = [this] { recording::CaptureTick(state_, *this); };
   滑块条1.OnPositionChanged = [this] { ShowFrameDelay(); };
   滑块条2.OnPositionChanged = [this] { ShowCaptureInterval(); };
 }

@@ -1,0 +1,7 @@
+#include "platform/paths.h"
+
+namespace ostrel::platform {
+
+const char kPathSeparator = '/';
+
+}  // namespace ostrel::platform

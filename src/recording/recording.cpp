@@ -1,0 +1,150 @@
+#include "recording/recording.h"
+
+#include <string>
+
+#include "app/app_state.h"
+#include "app/main_window.h"
+#include "gif/bmp_decoder.h"
+#include "platform/application.h"
+#include "platform/dialogs.h"
+#include "platform/image_decode.h"
+#include "platform/pointer_image.h"
+#include "platform/screen.h"
+#include "platform/settings.h"
+#include "platform/transcode.h"
+#include "recording/recording_rules.h"
+
+namespace ostrel::recording {
+
+namespace {
+
+constexpr const char* kDitherTitle = "抖动算法：";
+constexpr const char* kSuggestDitherOn =
+    "您选择的区域大于400X400，建议您启动抖动算法来减小录制文件的大小(清晰度降低)。启动请选 是 扭，不启动请选 否 扭。";
+constexpr const char* kSuggestDitherOff =
+    "您选择的区域小于400X400，建议您关闭抖动算法(启用会出现颜色暗淡)。启动请选 是 扭，不启动请选 否 扭。";
+constexpr const char* kAnimationComment = "Ostrel屏幕录象";
+constexpr const char* kSavePathSetting = "SavePath";
+constexpr const char* kSaveFailedTitle = "保存录象图片";
+
+void SetRecordingButtons(app::MainWindow& window, bool recording) {
+  window.按钮1.SetEnabled(!recording);
+  window.按钮3.SetEnabled(!recording);
+  window.按钮2.SetEnabled(recording);
+}
+
+void AskAboutDithering(app::MainWindow& window, int width, int height) {
+  switch (DecideDitherPrompt(width, height, window.选择框3.IsTicked())) {
+    case DitherPrompt::None:
+      break;
+    case DitherPrompt::SuggestTurningOn:
+      // No frames are captured while the question is open.
+      window.时钟1.SetPeriod(0);
+      window.选择框3.SetTicked(platform::AskYesNo(&window, kDitherTitle, kSuggestDitherOn) == platform::Answer::Yes);
+      break;
+    case DitherPrompt::SuggestTurningOff:
+      window.选择框3.SetTicked(platform::AskYesNo(&window, kDitherTitle, kSuggestDitherOff) == platform::Answer::Yes);
+      break;
+  }
+}
+
+}  // namespace
+
+bool DecodeFrameImage(std::span<const std::uint8_t> file, gif::DecodedImage& image) {
+  if (gif::DecodeBmp(file, image)) return true;
+  platform::Size size;
+  std::vector<std::uint32_t> pixels;
+  if (!platform::DecodeImageFile(file, size, pixels)) return false;
+  image.width = size.width;
+  image.height = size.height;
+  image.pixels = std::move(pixels);  // 0xAARRGGBB: the encoder ignores the top byte
+  return true;
+}
+
+void StartRecording(app::AppState& state, app::MainWindow& window) {
+  if (window.选择框2.IsTicked() && state.MarkersShown == 0 && state.Markers.LoadMarkerHost) {
+    state.Markers.LoadMarkerHost();
+  }
+  if (state.MarkersShown == 1 && state.Markers.SetMarkersAlwaysOnTop) state.Markers.SetMarkersAlwaysOnTop(true);
+
+  state.GifEncoder.Clear();
+  state.GifEncoder.Reset();
+
+  const RecordingSize size = DecideRecordingSize(state.RecordRect, platform::PrimaryScreenSize());
+  state.RecordRect = size.rect;
+  state.GifHeaderOptions.Width = size.width;
+  state.GifHeaderOptions.Height = size.height;
+  window.画板1.SetPixelSize({size.width, size.height});
+
+  AskAboutDithering(window, size.width, size.height);
+  state.DitherEnabled = window.选择框3.IsTicked() ? 1 : 0;
+
+  if (window.选择框1.IsTicked()) window.Minimise();
+  state.GifHeaderOptions.Loop = window.选择框6.IsTicked() ? 1 : 0;
+  state.GifHeaderOptions.Comment = kAnimationComment;
+  state.GifEncoder.Begin(state.GifHeaderOptions);
+  state.PendingDelay = window.滑块条1.Position();
+  state.PreviousFrame.clear();
+  SetRecordingButtons(window, true);
+  window.时钟1.SetPeriod(window.滑块条2.Position());
+}
+
+void CaptureTick(app::AppState& state, app::MainWindow& window) {
+  const app::ScreenRect rect = state.RecordRect;
+  platform::ImageBytes capture = platform::CaptureScreenRect(rect.left, rect.top, rect.right, rect.bottom);
+  const platform::Point pointer = platform::PointerPosition();
+
+  // Vector equality: sizes first, then bytes; two empty captures are equal.
+  const bool changed = capture != state.PreviousFrame;
+  if (!changed && pointer.x == state.LastCursorX && pointer.y == state.LastCursorY) {
+    state.PendingDelay += window.滑块条1.Position();
+    return;
+  }
+
+  state.LastCursorX = pointer.x;
+  state.LastCursorY = pointer.y;
+  // An empty capture leaves the canvas as it was.
+  if (!capture.empty()) window.画板1.DrawImage(capture, {0, 0});
+  state.PreviousFrame = std::move(capture);
+  if (window.选择框4.IsTicked()) {
+    window.画板1.DrawCursorImage(platform::PointerImage(), {pointer.x - rect.left, pointer.y - rect.top});
+  }
+  platform::ImageBytes frame = window.画板1.ReadBackBmp();
+  if (window.单选框2.IsSelected() || window.单选框3.IsSelected()) {
+    platform::ImageBytes reencoded;  // stays empty when re-encoding fails
+    platform::TranscodeImage(frame, window.单选框2.IsSelected() ? platform::kJpeg : platform::kGif, reencoded);
+    frame = std::move(reencoded);
+  }
+  state.FrameOptions.Delay = DelayField(state.PendingDelay);
+  state.FrameOptions.Dither = state.DitherEnabled == 1 ? 1 : 0;
+  state.GifEncoder.AddFrame(state.FrameOptions, frame);
+  state.PendingDelay = window.滑块条1.Position();
+}
+
+void StopRecording(app::AppState& state, app::MainWindow& window) {
+  window.ShowCentred();
+  window.时钟1.SetPeriod(0);
+  SetRecordingButtons(window, false);
+  // The main window is redrawn before the save dialog covers it.
+  platform::ProcessPendingEvents();
+  SaveAnimation(state, window);
+}
+
+void SaveAnimation(app::AppState& state, app::MainWindow& window) {
+  window.通用对话框1.SetInitialDirectory(platform::ReadSetting(kSavePathSetting));
+  const std::optional<std::string> path = window.通用对话框1.Show();
+  if (!path) return;
+
+  const gif::GifResult saved = state.GifEncoder.Save(*path);
+  platform::WriteSetting(kSavePathSetting, DirectoryOfPath(*path));
+  if (state.MarkersShown == 1 && state.Markers.SetMarkersAlwaysOnTop) state.Markers.SetMarkersAlwaysOnTop(false);
+
+  if (!saved.ok) {
+    // The animation stays in the encoder: the save button can try again.
+    platform::ShowError(&window, kSaveFailedTitle,
+                        "录象没有保存到 " + *path + "\n原因：" + saved.reason +
+                            "\n录象仍然保留，请点击“保存图片”换一个位置保存。");
+  }
+}
+
+}  // namespace ostrel::recording
