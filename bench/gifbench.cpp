@@ -1,0 +1,118 @@
+// Encodes a folder of PNG frames (000001.png ..., delays.txt) into a GIF and
+// prints one line: frames=N bytes=B cpu_s=C wall_s=W peak_rss_kb=K
+#include <png.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "gif/animation.h"
+
+namespace fs = std::filesystem;
+using ostrel::gif::Animation;
+using ostrel::gif::AnimationSettings;
+using ostrel::gif::DitherMode;
+using ostrel::gif::Pixel;
+
+namespace {
+
+bool ReadPng(const std::string& path, std::vector<Pixel>& pixels, int& width, int& height) {
+  png_image image;
+  std::memset(&image, 0, sizeof(image));
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_BGRA;  // little-endian uint32 0xAARRGGBB
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
+  pixels.resize(static_cast<std::size_t>(width) * height);
+  const bool ok = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
+  png_image_free(&image);
+  return ok;
+}
+
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+long PeakRssKb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+int Usage() {
+  std::cerr << "usage: gifbench --frames DIR --out FILE [--dither]\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string dir, out;
+  bool dither = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--frames" && i + 1 < argc) dir = argv[++i];
+    else if (a == "--out" && i + 1 < argc) out = argv[++i];
+    else if (a == "--dither") dither = true;
+    else return Usage();
+  }
+  if (dir.empty() || out.empty()) return Usage();
+
+  const auto wall_start = std::chrono::steady_clock::now();
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.path().extension() == ".png") files.push_back(e.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  std::vector<int> delays;
+  {
+    std::ifstream in(fs::path(dir) / "delays.txt");
+    int d;
+    while (in >> d) delays.push_back(d);
+  }
+  if (files.empty()) {
+    std::cerr << "gifbench: no PNG frames in " << dir << "\n";
+    return 1;
+  }
+
+  Animation animation;
+  std::vector<Pixel> pixels;
+  int width = 0, height = 0;
+  bool started = false;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    int w = 0, h = 0;
+    if (!ReadPng(files[i], pixels, w, h)) {
+      std::cerr << "gifbench: cannot read " << files[i] << "\n";
+      return 1;
+    }
+    if (!started) {
+      width = w;
+      height = h;
+      animation.Start(AnimationSettings{width, height, true, "gifbench"});
+      started = true;
+    }
+    const int delay = i < delays.size() ? delays[i] : 10;
+    animation.AddFrame(pixels, w, h, static_cast<std::uint32_t>(delay),
+                       dither ? DitherMode::kErrorDiffusion : DitherMode::kNone);
+  }
+  std::FILE* f = std::fopen(out.c_str(), "wb");
+  if (f == nullptr || !animation.WriteTo(f) || std::fclose(f) != 0) {
+    std::cerr << "gifbench: cannot write " << out << "\n";
+    return 1;
+  }
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+  std::printf("frames=%zu bytes=%lld cpu_s=%.3f wall_s=%.3f peak_rss_kb=%ld\n", files.size(),
+              static_cast<long long>(fs::file_size(out)), CpuSeconds(), wall, PeakRssKb());
+  return 0;
+}

@@ -1,0 +1,271 @@
+#include "gif/animation.h"
+
+#include <algorithm>
+
+#include "gif/lzw.h"
+
+namespace ostrel::gif {
+namespace {
+
+// Pixels waiting for a worker; AddFrame waits beyond this.
+constexpr std::size_t kMaxQueuedBytes = std::size_t{64} << 20;
+constexpr std::uint64_t kMaxDelayField = 0xFFFF;
+
+}  // namespace
+
+Animation::Animation(int worker_count, std::size_t spill_threshold_bytes) : spill_threshold_(spill_threshold_bytes) {
+  if (worker_count <= 0) {
+    worker_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  }
+  for (int i = 0; i < worker_count; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+}
+
+Animation::~Animation() {
+  {
+    std::unique_lock lock(mutex_);
+    DropAll(lock);
+    stopping_ = true;
+  }
+  work_ready_.notify_all();
+  for (std::thread& t : workers_) t.join();
+}
+
+void Animation::WorkerLoop() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    work_ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    if (queue_.empty()) return;  // stopping
+    Job job = std::move(queue_.front());
+    queue_.pop_front();
+    queued_bytes_ -= job.region.pixels.size() * sizeof(Pixel);
+    ++in_flight_;
+    lock.unlock();
+    EncodedRegion encoded = EncodeRegion(job.region);
+    job.region.pixels = {};
+    lock.lock();
+    --in_flight_;
+    if (job.generation == generation_ && job.slot < frames_.size()) {
+      Store(frames_[job.slot], std::move(encoded));
+    }
+    work_done_.notify_all();
+  }
+}
+
+void Animation::Store(Frame& frame, EncodedRegion&& encoded) {
+  Bytes data;
+  data.reserve(encoded.colour_table.size() + encoded.image_data.size());
+  data.insert(data.end(), encoded.colour_table.begin(), encoded.colour_table.end());
+  data.insert(data.end(), encoded.image_data.begin(), encoded.image_data.end());
+  encoded.colour_table = {};
+  encoded.image_data = {};
+  frame.meta = std::move(encoded);
+  frame.length = data.size();
+  frame.ready = true;
+  if (memory_bytes_ + data.size() > spill_threshold_ && !spill_failed_) {
+    if (spill_ == nullptr) spill_ = std::tmpfile();
+    if (spill_ != nullptr && std::fseek(spill_, static_cast<long>(spill_size_), SEEK_SET) == 0 &&
+        std::fwrite(data.data(), 1, data.size(), spill_) == data.size()) {
+      frame.file_offset = static_cast<std::int64_t>(spill_size_);
+      spill_size_ += data.size();
+      return;
+    }
+    // No room for a temporary file: keep the data in memory instead.
+    spill_failed_ = true;
+  }
+  memory_bytes_ += data.size();
+  frame.data = std::move(data);
+}
+
+void Animation::DropAll(std::unique_lock<std::mutex>& lock) {
+  ++generation_;
+  queue_.clear();
+  queued_bytes_ = 0;
+  work_done_.wait(lock, [this] { return in_flight_ == 0; });
+  frames_.clear();
+  memory_bytes_ = 0;
+  if (spill_ != nullptr) std::fclose(spill_);
+  spill_ = nullptr;
+  spill_size_ = 0;
+  spill_failed_ = false;
+}
+
+void Animation::Start(const AnimationSettings& settings) {
+  std::unique_lock lock(mutex_);
+  DropAll(lock);
+  settings_ = settings;
+  canvas_.assign(static_cast<std::size_t>(settings.width) * static_cast<std::size_t>(settings.height), 0);
+  have_frame_ = false;
+  started_ = true;
+}
+
+void Animation::Clear() {
+  std::unique_lock lock(mutex_);
+  DropAll(lock);
+  settings_ = {};
+  canvas_ = {};
+  have_frame_ = false;
+  started_ = false;
+}
+
+void Animation::AddFrame(std::span<const Pixel> pixels, int image_width, int image_height, std::uint32_t delay_cs,
+                         DitherMode dither) {
+  if (!started_ || image_width <= 0 || image_height <= 0) return;
+  if (pixels.size() < static_cast<std::size_t>(image_width) * static_cast<std::size_t>(image_height)) return;
+  const int cw = settings_.width, ch = settings_.height;
+  const int w = std::min(image_width, cw), h = std::min(image_height, ch);
+  const std::size_t stride = static_cast<std::size_t>(image_width);
+
+  // Bounding box of the pixels that differ from what is shown now.
+  int min_x = cw, max_x = -1, min_y = ch, max_y = -1;
+  if (!have_frame_) {
+    min_x = 0, max_x = cw - 1, min_y = 0, max_y = ch - 1;
+  } else {
+    for (int y = 0; y < h; ++y) {
+      const Pixel* src = pixels.data() + static_cast<std::size_t>(y) * stride;
+      const Pixel* dst = canvas_.data() + static_cast<std::size_t>(y) * cw;
+      int x0 = 0;
+      while (x0 < w && (src[x0] & 0xFFFFFF) == dst[x0]) ++x0;
+      if (x0 == w) continue;
+      int x1 = w - 1;
+      while ((src[x1] & 0xFFFFFF) == dst[x1]) --x1;
+      min_x = std::min(min_x, x0);
+      max_x = std::max(max_x, x1);
+      min_y = std::min(min_y, y);
+      max_y = y;
+    }
+    if (max_x < 0) {
+      ExtendLastFrame(delay_cs);
+      return;
+    }
+  }
+
+  Job job;
+  job.region.left = min_x;
+  job.region.top = min_y;
+  job.region.width = max_x - min_x + 1;
+  job.region.height = max_y - min_y + 1;
+  job.region.dither = dither;
+  job.region.pixels.resize(static_cast<std::size_t>(job.region.width) * job.region.height);
+  bool has_unchanged = false;
+  for (int y = min_y; y <= max_y; ++y) {
+    Pixel* out = job.region.pixels.data() + static_cast<std::size_t>(y - min_y) * job.region.width;
+    Pixel* shown = canvas_.data() + static_cast<std::size_t>(y) * cw;
+    const Pixel* src = y < h ? pixels.data() + static_cast<std::size_t>(y) * stride : nullptr;
+    for (int x = min_x; x <= max_x; ++x) {
+      Pixel v = shown[x];
+      bool same = true;
+      if (src != nullptr && x < w) {
+        const Pixel s = src[x] & 0xFFFFFF;
+        same = s == v;
+        v = s;
+        shown[x] = s;
+      }
+      if (same && have_frame_) {
+        *out++ = v | kSkipBit;
+        has_unchanged = true;
+      } else {
+        *out++ = v;
+      }
+    }
+  }
+  // Rows of the picture outside the box are identical; nothing else to copy.
+  job.region.has_unchanged = has_unchanged;
+  have_frame_ = true;
+
+  std::unique_lock lock(mutex_);
+  job.generation = generation_;
+  job.slot = frames_.size();
+  frames_.emplace_back();
+  frames_.back().delay_cs = delay_cs;
+  work_done_.wait(lock, [this] { return queued_bytes_ <= kMaxQueuedBytes || queue_.empty(); });
+  queued_bytes_ += job.region.pixels.size() * sizeof(Pixel);
+  queue_.push_back(std::move(job));
+  lock.unlock();
+  work_ready_.notify_one();
+}
+
+void Animation::ExtendLastFrame(std::uint32_t delay_cs) {
+  std::lock_guard lock(mutex_);
+  if (!frames_.empty()) frames_.back().delay_cs += delay_cs;
+}
+
+void Animation::Wait() {
+  std::unique_lock lock(mutex_);
+  work_done_.wait(lock, [this] { return queue_.empty() && in_flight_ == 0; });
+}
+
+std::size_t Animation::frame_count() const {
+  std::lock_guard lock(mutex_);
+  return frames_.size();
+}
+
+std::uint64_t Animation::encoded_bytes() const {
+  std::lock_guard lock(mutex_);
+  return memory_bytes_ + spill_size_;
+}
+
+bool Animation::ReadStored(const Frame& frame, Bytes& out) const {
+  if (frame.file_offset < 0) {
+    out.insert(out.end(), frame.data.begin(), frame.data.end());
+    return true;
+  }
+  const std::size_t at = out.size();
+  out.resize(at + frame.length);
+  return std::fseek(spill_, static_cast<long>(frame.file_offset), SEEK_SET) == 0 &&
+         std::fread(out.data() + at, 1, frame.length, spill_) == frame.length;
+}
+
+template <typename Sink>
+bool Animation::Emit(Sink&& sink) {
+  Wait();
+  std::lock_guard lock(mutex_);
+  if (!started_) return false;
+  Bytes buf;
+  AppendHeader(buf, settings_.width, settings_.height);
+  if (settings_.loop) AppendLoopExtension(buf, 0);
+  if (!settings_.comment.empty()) AppendCommentExtension(buf, settings_.comment);
+  Bytes pause_data;  // a 1x1 transparent picture that only carries delay
+  AppendLzwImageData(std::vector<std::uint8_t>{0}, 2, pause_data);
+  for (const Frame& frame : frames_) {
+    if (!frame.ready) return false;
+    std::uint64_t left = frame.delay_cs;
+    const std::uint64_t first = std::min(left, kMaxDelayField);
+    left -= first;
+    AppendGraphicControlExtension(buf, Disposal::kDoNotDispose, static_cast<std::uint16_t>(first),
+                                  frame.meta.transparent_index);
+    AppendImageDescriptor(buf, frame.meta.left, frame.meta.top, frame.meta.width, frame.meta.height,
+                          frame.meta.table_bits);
+    if (!ReadStored(frame, buf)) return false;
+    // A delay longer than the 16-bit field holds continues on empty frames.
+    while (left > 0) {
+      const std::uint64_t part = std::min(left, kMaxDelayField);
+      left -= part;
+      AppendGraphicControlExtension(buf, Disposal::kDoNotDispose, static_cast<std::uint16_t>(part), 0);
+      AppendImageDescriptor(buf, 0, 0, 1, 1, 1);
+      buf.insert(buf.end(), 6, 0);
+      buf.insert(buf.end(), pause_data.begin(), pause_data.end());
+    }
+    if (buf.size() >= (std::size_t{1} << 20)) {
+      if (!sink(buf)) return false;
+      buf.clear();
+    }
+  }
+  AppendTrailer(buf);
+  return sink(buf);
+}
+
+bool Animation::WriteTo(std::FILE* file) {
+  return Emit([file](const Bytes& b) { return std::fwrite(b.data(), 1, b.size(), file) == b.size(); });
+}
+
+Bytes Animation::ToBytes() {
+  Bytes all;
+  if (!Emit([&all](const Bytes& b) {
+        all.insert(all.end(), b.begin(), b.end());
+        return true;
+      }))
+    all.clear();
+  return all;
+}
+
+}  // namespace ostrel::gif

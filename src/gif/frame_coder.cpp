@@ -1,0 +1,127 @@
+#include "gif/frame_coder.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "gif/lzw.h"
+
+namespace ostrel::gif {
+namespace {
+
+int TableBits(std::size_t entries) {
+  int bits = 1;
+  while ((std::size_t{1} << bits) < entries) ++bits;
+  return bits;
+}
+
+// Error diffusion (Floyd-Steinberg, serpentine, damped to 7/8) over the
+// changed pixels only: unchanged pixels stay as they are shown, so a still
+// area never changes from frame to frame.
+void MapDithered(const FrameRegion& region, NearestColour& nearest, std::span<const Pixel> palette,
+                 std::vector<std::uint8_t>& out, int transparent) {
+  const int w = region.width;
+  std::vector<int> err_now((static_cast<std::size_t>(w) + 2) * 3, 0);
+  std::vector<int> err_next((static_cast<std::size_t>(w) + 2) * 3, 0);
+  for (int y = 0; y < region.height; ++y) {
+    const bool reverse = (y & 1) != 0;
+    std::fill(err_next.begin(), err_next.end(), 0);
+    for (int step = 0; step < w; ++step) {
+      const int x = reverse ? w - 1 - step : step;
+      const std::size_t i = static_cast<std::size_t>(y) * w + x;
+      const Pixel p = region.pixels[i];
+      if (p & kSkipBit) {
+        out[i] = static_cast<std::uint8_t>(transparent);
+        continue;
+      }
+      const int* e = &err_now[(static_cast<std::size_t>(x) + 1) * 3];
+      // Errors are kept in 1/16 units.
+      const int want[3] = {static_cast<int>(RedOf(p)) + e[0] / 16, static_cast<int>(GreenOf(p)) + e[1] / 16,
+                           static_cast<int>(BlueOf(p)) + e[2] / 16};
+      const unsigned r = static_cast<unsigned>(std::clamp(want[0], 0, 255));
+      const unsigned g = static_cast<unsigned>(std::clamp(want[1], 0, 255));
+      const unsigned b = static_cast<unsigned>(std::clamp(want[2], 0, 255));
+      const std::uint8_t idx = nearest.Find(r, g, b);
+      out[i] = idx;
+      const Pixel q = palette[idx];
+      const int diff[3] = {static_cast<int>(r) - static_cast<int>(RedOf(q)),
+                           static_cast<int>(g) - static_cast<int>(GreenOf(q)),
+                           static_cast<int>(b) - static_cast<int>(BlueOf(q))};
+      const int ahead = reverse ? -1 : 1;
+      for (int c = 0; c < 3; ++c) {
+        const int d = diff[c] * 7 / 8;  // damping keeps noise and LZW cost down
+        err_now[(static_cast<std::size_t>(x + ahead) + 1) * 3 + c] += d * 7;
+        err_next[(static_cast<std::size_t>(x - ahead) + 1) * 3 + c] += d * 3;
+        err_next[(static_cast<std::size_t>(x) + 1) * 3 + c] += d * 5;
+        err_next[(static_cast<std::size_t>(x + ahead) + 1) * 3 + c] += d * 1;
+      }
+    }
+    std::swap(err_now, err_next);
+  }
+}
+
+}  // namespace
+
+EncodedRegion EncodeRegion(const FrameRegion& region) {
+  EncodedRegion enc;
+  enc.left = region.left;
+  enc.top = region.top;
+  enc.width = region.width;
+  enc.height = region.height;
+  const std::size_t n = static_cast<std::size_t>(region.width) * static_cast<std::size_t>(region.height);
+  const std::span<const Pixel> pixels(region.pixels.data(), n);
+  const bool transparency = region.has_unchanged;
+  const int colour_limit = transparency ? 255 : 256;
+
+  std::vector<Pixel> palette;
+  std::vector<std::uint8_t> indices(n);
+  enc.exact = CollectExactPalette(pixels, colour_limit, palette);
+  if (enc.exact) {
+    if (palette.empty()) palette.push_back(0);
+    const int t = transparency ? static_cast<int>(palette.size()) : -1;
+    ExactIndex index(palette);
+    int prev = -1;
+    for (std::size_t i = 0; i < n; ++i) {
+      const Pixel p = pixels[i];
+      if (p & kSkipBit) {
+        // Either transparent or the pixel's own colour: keep the current run going.
+        if (prev >= 0 && prev != t && palette[static_cast<std::size_t>(prev)] == (p & 0xFFFFFF)) {
+          indices[i] = static_cast<std::uint8_t>(prev);
+        } else {
+          indices[i] = static_cast<std::uint8_t>(t);
+          prev = t;
+        }
+        continue;
+      }
+      prev = index.Find(p);
+      indices[i] = static_cast<std::uint8_t>(prev);
+    }
+    enc.transparent_index = t;
+  } else {
+    palette = QuantizeColours(pixels, colour_limit);
+    const int t = transparency ? static_cast<int>(palette.size()) : -1;
+    NearestColour nearest(palette);
+    if (region.dither == DitherMode::kErrorDiffusion) {
+      MapDithered(region, nearest, palette, indices, t);
+    } else {
+      for (std::size_t i = 0; i < n; ++i) {
+        const Pixel p = pixels[i];
+        indices[i] = (p & kSkipBit) ? static_cast<std::uint8_t>(t) : nearest.Find(p);
+      }
+    }
+    enc.transparent_index = t;
+  }
+
+  const std::size_t entries = palette.size() + (enc.transparent_index >= 0 ? 1 : 0);
+  enc.table_bits = TableBits(entries);
+  enc.colour_table.assign(std::size_t{3} << enc.table_bits, 0);
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    enc.colour_table[3 * i] = static_cast<std::uint8_t>(RedOf(palette[i]));
+    enc.colour_table[3 * i + 1] = static_cast<std::uint8_t>(GreenOf(palette[i]));
+    enc.colour_table[3 * i + 2] = static_cast<std::uint8_t>(BlueOf(palette[i]));
+  }
+  enc.image_data.reserve(n / 2 + 64);
+  AppendLzwImageData(indices, std::max(2, enc.table_bits), enc.image_data);
+  return enc;
+}
+
+}  // namespace ostrel::gif

@@ -1,0 +1,127 @@
+#include "gif/lzw.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace ostrel::gif {
+namespace {
+
+constexpr int kMaxCodes = 4096;
+constexpr int kHashBits = 13;
+constexpr std::uint32_t kHashSize = 1u << kHashBits;
+
+// Packs codes least significant bit first into 255-byte data sub-blocks.
+class SubBlockWriter {
+ public:
+  explicit SubBlockWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+
+  void Put(std::uint32_t code, int width) {
+    bits_ |= std::uint64_t{code} << count_;
+    count_ += width;
+    while (count_ >= 8) {
+      block_[fill_++] = static_cast<std::uint8_t>(bits_);
+      bits_ >>= 8;
+      count_ -= 8;
+      if (fill_ == 255) FlushBlock();
+    }
+  }
+  void Finish() {
+    if (count_ > 0) {
+      block_[fill_++] = static_cast<std::uint8_t>(bits_);
+      bits_ = 0;
+      count_ = 0;
+      if (fill_ == 255) FlushBlock();
+    }
+    FlushBlock();
+    out_.push_back(0);
+  }
+
+ private:
+  void FlushBlock() {
+    if (fill_ == 0) return;
+    out_.push_back(static_cast<std::uint8_t>(fill_));
+    out_.insert(out_.end(), block_.begin(), block_.begin() + fill_);
+    fill_ = 0;
+  }
+
+  std::vector<std::uint8_t>& out_;
+  std::uint64_t bits_ = 0;
+  int count_ = 0;
+  std::array<std::uint8_t, 255> block_{};
+  int fill_ = 0;
+};
+
+// String table: maps (prefix code, next index) to a code, open addressing.
+class StringTable {
+ public:
+  StringTable() { Clear(); }
+  void Clear() { std::memset(keys_.data(), 0xFF, sizeof(keys_)); }
+  // Returns the slot for `key`; keys_[slot] is either key or empty.
+  std::uint32_t Find(std::uint32_t key) const {
+    std::uint32_t slot = (key * 2654435761u) >> (32 - kHashBits);
+    while (keys_[slot] != key && keys_[slot] != kEmpty) slot = (slot + 1) & (kHashSize - 1);
+    return slot;
+  }
+  bool Has(std::uint32_t slot) const { return keys_[slot] != kEmpty; }
+  std::uint16_t Code(std::uint32_t slot) const { return codes_[slot]; }
+  void Set(std::uint32_t slot, std::uint32_t key, std::uint16_t code) {
+    keys_[slot] = key;
+    codes_[slot] = code;
+  }
+
+ private:
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+  std::array<std::uint32_t, kHashSize> keys_;
+  std::array<std::uint16_t, kHashSize> codes_;
+};
+
+}  // namespace
+
+void AppendLzwImageData(std::span<const std::uint8_t> indices, int min_code_size,
+                        std::vector<std::uint8_t>& out) {
+  min_code_size = std::clamp(min_code_size, 2, 8);
+  out.push_back(static_cast<std::uint8_t>(min_code_size));
+  SubBlockWriter writer(out);
+  const std::uint32_t clear_code = 1u << min_code_size;
+  const std::uint32_t end_code = clear_code + 1;
+  int width = min_code_size + 1;
+  std::uint32_t next_code = end_code + 1;
+  thread_local StringTable table;
+  table.Clear();
+
+  writer.Put(clear_code, width);
+  if (!indices.empty()) {
+    std::uint32_t prefix = indices[0];
+    for (std::size_t i = 1; i < indices.size(); ++i) {
+      const std::uint32_t c = indices[i];
+      const std::uint32_t key = (prefix << 8) | c;
+      const std::uint32_t slot = table.Find(key);
+      if (table.Has(slot)) {
+        prefix = table.Code(slot);
+        continue;
+      }
+      writer.Put(prefix, width);
+      if (next_code < kMaxCodes) {
+        table.Set(slot, key, static_cast<std::uint16_t>(next_code));
+        ++next_code;
+        if (next_code > (1u << width) && width < 12) ++width;
+      }
+      if (next_code == kMaxCodes) {
+        // Table full: start afresh so the dictionary follows the picture.
+        writer.Put(clear_code, width);
+        table.Clear();
+        width = min_code_size + 1;
+        next_code = end_code + 1;
+      }
+      prefix = c;
+    }
+    writer.Put(prefix, width);
+    // The decoder adds one more entry on reading that last code.
+    if (next_code == (1u << width) && width < 12) ++width;
+  }
+  writer.Put(end_code, width);
+  writer.Finish();
+}
+
+}  // namespace ostrel::gif

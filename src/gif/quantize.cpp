@@ -1,0 +1,394 @@
+#include "gif/quantize.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace ostrel::gif {
+
+// ---- exact palettes --------------------------------------------------------
+
+bool CollectExactPalette(std::span<const Pixel> pixels, int limit, std::vector<Pixel>& palette) {
+  palette.clear();
+  constexpr unsigned kBits = 10;
+  constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+  std::uint32_t table[1u << kBits];
+  std::memset(table, 0xFF, sizeof(table));
+  Pixel last = kEmpty;
+  for (const Pixel raw : pixels) {
+    if (raw & kSkipBit) continue;
+    const Pixel p = raw & 0xFFFFFF;
+    if (p == last) continue;
+    last = p;
+    std::uint32_t slot = (p * 2654435761u) >> (32 - kBits);
+    while (table[slot] != kEmpty && table[slot] != p) slot = (slot + 1) & ((1u << kBits) - 1);
+    if (table[slot] == p) continue;
+    if (static_cast<int>(palette.size()) >= limit) return false;
+    table[slot] = p;
+    palette.push_back(p);
+  }
+  return true;
+}
+
+ExactIndex::ExactIndex(std::span<const Pixel> palette)
+    : keys_(1u << kBits, 0xFFFFFFFFu), values_(1u << kBits, 0) {
+  for (std::size_t i = 0; i < palette.size() && i < 256; ++i) {
+    const Pixel p = palette[i] & 0xFFFFFF;
+    std::uint32_t slot = (p * 2654435761u) >> (32 - kBits);
+    while (keys_[slot] != 0xFFFFFFFFu && keys_[slot] != p) slot = (slot + 1) & ((1u << kBits) - 1);
+    if (keys_[slot] == p) continue;
+    keys_[slot] = p;
+    values_[slot] = static_cast<std::uint8_t>(i);
+  }
+}
+
+int ExactIndex::Find(Pixel colour) const {
+  const Pixel p = colour & 0xFFFFFF;
+  std::uint32_t slot = (p * 2654435761u) >> (32 - kBits);
+  while (keys_[slot] != 0xFFFFFFFFu) {
+    if (keys_[slot] == p) return values_[slot];
+    slot = (slot + 1) & ((1u << kBits) - 1);
+  }
+  return -1;
+}
+
+// ---- Wu's quantiser ----------------------------------------------------------
+
+namespace {
+
+constexpr int kSide = 33;  // 32 levels per channel plus the zero plane
+constexpr int kCells = kSide * kSide * kSide;
+
+inline int At(int r, int g, int b) { return (r * kSide + g) * kSide + b; }
+
+struct Moments {
+  std::vector<std::int64_t> wt, mr, mg, mb;
+  std::vector<double> m2;
+  Moments() : wt(kCells), mr(kCells), mg(kCells), mb(kCells), m2(kCells) {}
+};
+
+struct Box {
+  int r0, r1, g0, g1, b0, b1;  // exclusive lower, inclusive upper bounds
+  int volume() const { return (r1 - r0) * (g1 - g0) * (b1 - b0); }
+};
+
+enum Axis { kRed, kGreen, kBlue };
+
+template <typename T>
+T Vol(const Box& c, const std::vector<T>& m) {
+  return m[At(c.r1, c.g1, c.b1)] - m[At(c.r1, c.g1, c.b0)] - m[At(c.r1, c.g0, c.b1)] + m[At(c.r1, c.g0, c.b0)] -
+         m[At(c.r0, c.g1, c.b1)] + m[At(c.r0, c.g1, c.b0)] + m[At(c.r0, c.g0, c.b1)] - m[At(c.r0, c.g0, c.b0)];
+}
+
+template <typename T>
+T Bottom(const Box& c, Axis dir, const std::vector<T>& m) {
+  switch (dir) {
+    case kRed:
+      return -m[At(c.r0, c.g1, c.b1)] + m[At(c.r0, c.g1, c.b0)] + m[At(c.r0, c.g0, c.b1)] - m[At(c.r0, c.g0, c.b0)];
+    case kGreen:
+      return -m[At(c.r1, c.g0, c.b1)] + m[At(c.r1, c.g0, c.b0)] + m[At(c.r0, c.g0, c.b1)] - m[At(c.r0, c.g0, c.b0)];
+    default:
+      return -m[At(c.r1, c.g1, c.b0)] + m[At(c.r1, c.g0, c.b0)] + m[At(c.r0, c.g1, c.b0)] - m[At(c.r0, c.g0, c.b0)];
+  }
+}
+
+template <typename T>
+T Top(const Box& c, Axis dir, int pos, const std::vector<T>& m) {
+  switch (dir) {
+    case kRed:
+      return m[At(pos, c.g1, c.b1)] - m[At(pos, c.g1, c.b0)] - m[At(pos, c.g0, c.b1)] + m[At(pos, c.g0, c.b0)];
+    case kGreen:
+      return m[At(c.r1, pos, c.b1)] - m[At(c.r1, pos, c.b0)] - m[At(c.r0, pos, c.b1)] + m[At(c.r0, pos, c.b0)];
+    default:
+      return m[At(c.r1, c.g1, pos)] - m[At(c.r1, c.g0, pos)] - m[At(c.r0, c.g1, pos)] + m[At(c.r0, c.g0, pos)];
+  }
+}
+
+double Variance(const Box& c, const Moments& m) {
+  const double dr = static_cast<double>(Vol(c, m.mr));
+  const double dg = static_cast<double>(Vol(c, m.mg));
+  const double db = static_cast<double>(Vol(c, m.mb));
+  const double w = static_cast<double>(Vol(c, m.wt));
+  if (w <= 0) return 0;
+  return Vol(c, m.m2) - (dr * dr + dg * dg + db * db) / w;
+}
+
+double Maximize(const Box& c, Axis dir, int first, int last, int& cut, const Moments& m, double whole_r,
+                double whole_g, double whole_b, double whole_w) {
+  const double base_r = static_cast<double>(Bottom(c, dir, m.mr));
+  const double base_g = static_cast<double>(Bottom(c, dir, m.mg));
+  const double base_b = static_cast<double>(Bottom(c, dir, m.mb));
+  const double base_w = static_cast<double>(Bottom(c, dir, m.wt));
+  double best = 0;
+  cut = -1;
+  for (int i = first; i < last; ++i) {
+    double half_r = base_r + static_cast<double>(Top(c, dir, i, m.mr));
+    double half_g = base_g + static_cast<double>(Top(c, dir, i, m.mg));
+    double half_b = base_b + static_cast<double>(Top(c, dir, i, m.mb));
+    double half_w = base_w + static_cast<double>(Top(c, dir, i, m.wt));
+    if (half_w <= 0) continue;
+    double score = (half_r * half_r + half_g * half_g + half_b * half_b) / half_w;
+    half_r = whole_r - half_r;
+    half_g = whole_g - half_g;
+    half_b = whole_b - half_b;
+    half_w = whole_w - half_w;
+    if (half_w <= 0) continue;
+    score += (half_r * half_r + half_g * half_g + half_b * half_b) / half_w;
+    if (score > best) {
+      best = score;
+      cut = i;
+    }
+  }
+  return best;
+}
+
+bool Cut(Box& a, Box& b, const Moments& m) {
+  const double wr = static_cast<double>(Vol(a, m.mr));
+  const double wg = static_cast<double>(Vol(a, m.mg));
+  const double wb = static_cast<double>(Vol(a, m.mb));
+  const double ww = static_cast<double>(Vol(a, m.wt));
+  int cut_r, cut_g, cut_b;
+  const double max_r = Maximize(a, kRed, a.r0 + 1, a.r1, cut_r, m, wr, wg, wb, ww);
+  const double max_g = Maximize(a, kGreen, a.g0 + 1, a.g1, cut_g, m, wr, wg, wb, ww);
+  const double max_b = Maximize(a, kBlue, a.b0 + 1, a.b1, cut_b, m, wr, wg, wb, ww);
+  Axis dir;
+  if (max_r >= max_g && max_r >= max_b) {
+    dir = kRed;
+    if (cut_r < 0) return false;
+  } else if (max_g >= max_r && max_g >= max_b) {
+    dir = kGreen;
+  } else {
+    dir = kBlue;
+  }
+  b.r1 = a.r1;
+  b.g1 = a.g1;
+  b.b1 = a.b1;
+  switch (dir) {
+    case kRed:
+      b.r0 = a.r1 = cut_r;
+      b.g0 = a.g0;
+      b.b0 = a.b0;
+      break;
+    case kGreen:
+      if (cut_g < 0) return false;
+      b.g0 = a.g1 = cut_g;
+      b.r0 = a.r0;
+      b.b0 = a.b0;
+      break;
+    case kBlue:
+      if (cut_b < 0) return false;
+      b.b0 = a.b1 = cut_b;
+      b.r0 = a.r0;
+      b.g0 = a.g0;
+      break;
+  }
+  return true;
+}
+
+int Dist2(int r1, int g1, int b1, Pixel p) {
+  const int dr = r1 - static_cast<int>(RedOf(p));
+  const int dg = g1 - static_cast<int>(GreenOf(p));
+  const int db = b1 - static_cast<int>(BlueOf(p));
+  return dr * dr + dg * dg + db * db;
+}
+
+}  // namespace
+
+std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colours, int kmeans_passes) {
+  max_colours = std::clamp(max_colours, 1, 256);
+  thread_local Moments m;
+  std::fill(m.wt.begin(), m.wt.end(), 0);
+  std::fill(m.mr.begin(), m.mr.end(), 0);
+  std::fill(m.mg.begin(), m.mg.end(), 0);
+  std::fill(m.mb.begin(), m.mb.end(), 0);
+  std::fill(m.m2.begin(), m.m2.end(), 0.0);
+
+  // Histogram on 5 bits per channel with exact first and second moments.
+  thread_local std::vector<std::int64_t> sq(kCells);
+  std::fill(sq.begin(), sq.end(), 0);
+  for (const Pixel p : pixels) {
+    if (p & kSkipBit) continue;
+    const int r = static_cast<int>(RedOf(p)), g = static_cast<int>(GreenOf(p)), b = static_cast<int>(BlueOf(p));
+    const int idx = At((r >> 3) + 1, (g >> 3) + 1, (b >> 3) + 1);
+    m.wt[idx] += 1;
+    m.mr[idx] += r;
+    m.mg[idx] += g;
+    m.mb[idx] += b;
+    sq[idx] += r * r + g * g + b * b;
+  }
+  // Remember the occupied cells (their means feed the k-means passes).
+  struct Occupied {
+    double count, r, g, b;
+  };
+  std::vector<Occupied> occupied;
+  for (int i = 0; i < kCells; ++i) {
+    m.m2[i] = static_cast<double>(sq[i]);
+    if (m.wt[i] > 0) {
+      const double n = static_cast<double>(m.wt[i]);
+      occupied.push_back({n, m.mr[i] / n, m.mg[i] / n, m.mb[i] / n});
+    }
+  }
+  if (occupied.empty()) return {0};
+
+  // Cumulative moments.
+  for (int r = 1; r < kSide; ++r) {
+    std::int64_t area_w[kSide] = {}, area_r[kSide] = {}, area_g[kSide] = {}, area_b[kSide] = {};
+    double area2[kSide] = {};
+    for (int g = 1; g < kSide; ++g) {
+      std::int64_t line_w = 0, line_r = 0, line_g = 0, line_b = 0;
+      double line2 = 0;
+      for (int b = 1; b < kSide; ++b) {
+        const int i = At(r, g, b);
+        line_w += m.wt[i];
+        line_r += m.mr[i];
+        line_g += m.mg[i];
+        line_b += m.mb[i];
+        line2 += m.m2[i];
+        area_w[b] += line_w;
+        area_r[b] += line_r;
+        area_g[b] += line_g;
+        area_b[b] += line_b;
+        area2[b] += line2;
+        const int prev = At(r - 1, g, b);
+        m.wt[i] = m.wt[prev] + area_w[b];
+        m.mr[i] = m.mr[prev] + area_r[b];
+        m.mg[i] = m.mg[prev] + area_g[b];
+        m.mb[i] = m.mb[prev] + area_b[b];
+        m.m2[i] = m.m2[prev] + area2[b];
+      }
+    }
+  }
+
+  std::vector<Box> boxes(static_cast<std::size_t>(max_colours));
+  std::vector<double> vv(static_cast<std::size_t>(max_colours), 0.0);
+  boxes[0] = {0, 32, 0, 32, 0, 32};
+  int count = 1;
+  int next = 0;
+  for (int i = 1; i < max_colours; ++i) {
+    if (Cut(boxes[next], boxes[i], m)) {
+      vv[next] = boxes[next].volume() > 1 ? Variance(boxes[next], m) : 0.0;
+      vv[i] = boxes[i].volume() > 1 ? Variance(boxes[i], m) : 0.0;
+      count = i + 1;
+    } else {
+      vv[next] = 0.0;
+      --i;
+    }
+    next = 0;
+    double best = vv[0];
+    for (int k = 1; k <= i; ++k) {
+      if (vv[k] > best) {
+        best = vv[k];
+        next = k;
+      }
+    }
+    if (best <= 0.0) break;
+  }
+
+  std::vector<Pixel> palette;
+  palette.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const double w = static_cast<double>(Vol(boxes[i], m.wt));
+    if (w <= 0) continue;
+    const auto ch = [&](const std::vector<std::int64_t>& mm) {
+      return static_cast<unsigned>(std::lround(std::clamp(static_cast<double>(Vol(boxes[i], mm)) / w, 0.0, 255.0)));
+    };
+    palette.push_back(MakePixel(ch(m.mr), ch(m.mg), ch(m.mb)));
+  }
+  if (palette.empty()) palette.push_back(0);
+
+  // K-means passes over the occupied cells' mean colours.
+  const std::size_t k = palette.size();
+  std::vector<double> sum(k * 4);
+  for (int pass = 0; pass < kmeans_passes && k > 1; ++pass) {
+    std::fill(sum.begin(), sum.end(), 0.0);
+    NearestColour nearest(palette);
+    for (const Occupied& o : occupied) {
+      const std::uint8_t j = nearest.Find(static_cast<unsigned>(std::lround(o.r)),
+                                          static_cast<unsigned>(std::lround(o.g)),
+                                          static_cast<unsigned>(std::lround(o.b)));
+      sum[j * 4] += o.count;
+      sum[j * 4 + 1] += o.r * o.count;
+      sum[j * 4 + 2] += o.g * o.count;
+      sum[j * 4 + 3] += o.b * o.count;
+    }
+    for (std::size_t j = 0; j < k; ++j) {
+      const double n = sum[j * 4];
+      if (n <= 0) continue;
+      palette[j] = MakePixel(static_cast<unsigned>(std::lround(sum[j * 4 + 1] / n)),
+                             static_cast<unsigned>(std::lround(sum[j * 4 + 2] / n)),
+                             static_cast<unsigned>(std::lround(sum[j * 4 + 3] / n)));
+    }
+  }
+  return palette;
+}
+
+// ---- nearest colour ----------------------------------------------------------
+
+namespace {
+constexpr unsigned kCellBits = 5;
+constexpr unsigned kCacheBits = 13;
+}  // namespace
+
+NearestColour::NearestColour(std::span<const Pixel> palette)
+    : palette_(palette.begin(), palette.end()),
+      cell_start_(1u << (3 * kCellBits), -1),
+      cell_count_(1u << (3 * kCellBits), 0),
+      cache_key_(1u << kCacheBits, 0xFFFFFFFFu),
+      cache_value_(1u << kCacheBits, 0) {
+  if (palette_.empty()) palette_.push_back(0);
+  if (palette_.size() > 256) palette_.resize(256);
+}
+
+void NearestColour::BuildCell(unsigned cell) {
+  constexpr int kStep = 1 << (8 - kCellBits);
+  const double half = (kStep - 1) / 2.0;
+  const double cr = ((cell >> (2 * kCellBits)) & 31) * kStep + half;
+  const double cg = ((cell >> kCellBits) & 31) * kStep + half;
+  const double cb = (cell & 31) * kStep + half;
+  double best = 1e18;
+  thread_local std::vector<double> d;
+  d.resize(palette_.size());
+  for (std::size_t i = 0; i < palette_.size(); ++i) {
+    const double dr = cr - RedOf(palette_[i]), dg = cg - GreenOf(palette_[i]), db = cb - BlueOf(palette_[i]);
+    d[i] = dr * dr + dg * dg + db * db;
+    best = std::min(best, d[i]);
+  }
+  // Any colour in the cell lies within `radius` of its centre, so its nearest
+  // entry is within sqrt(best) + 2 * radius of the centre.
+  const double radius = half * std::sqrt(3.0);
+  const double limit = std::sqrt(best) + 2 * radius + 0.001;
+  const double limit2 = limit * limit;
+  cell_start_[cell] = static_cast<std::int32_t>(candidates_.size());
+  std::uint16_t n = 0;
+  for (std::size_t i = 0; i < palette_.size(); ++i) {
+    if (d[i] <= limit2) {
+      candidates_.push_back(static_cast<std::uint8_t>(i));
+      ++n;
+    }
+  }
+  cell_count_[cell] = n;
+}
+
+std::uint8_t NearestColour::Find(unsigned r, unsigned g, unsigned b) {
+  const std::uint32_t key = (r << 16) | (g << 8) | b;
+  const std::uint32_t slot = (key * 2654435761u) >> (32 - kCacheBits);
+  if (cache_key_[slot] == key) return cache_value_[slot];
+  const unsigned cell = ((r >> 3) << (2 * kCellBits)) | ((g >> 3) << kCellBits) | (b >> 3);
+  if (cell_start_[cell] < 0) BuildCell(cell);
+  const std::uint8_t* cand = candidates_.data() + cell_start_[cell];
+  const int n = cell_count_[cell];
+  int best = 1 << 30;
+  std::uint8_t best_i = cand[0];
+  for (int i = 0; i < n; ++i) {
+    const int dist = Dist2(static_cast<int>(r), static_cast<int>(g), static_cast<int>(b), palette_[cand[i]]);
+    if (dist < best) {
+      best = dist;
+      best_i = cand[i];
+    }
+  }
+  cache_key_[slot] = key;
+  cache_value_[slot] = best_i;
+  return best_i;
+}
+
+}  // namespace ostrel::gif
