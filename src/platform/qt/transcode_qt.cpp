@@ -5,6 +5,9 @@
 #include <QImage>
 #include <QImageWriter>
 
+#include <cstring>
+
+#include "gif/single_frame.h"
 #include "platform/transcode.h"
 
 namespace ostrel::platform {
@@ -16,6 +19,24 @@ bool EncodeWithToolkit(const QImage& image, const char* format, QByteArray& enco
   if (!buffer.open(QIODevice::WriteOnly)) return false;
   QImageWriter writer(&buffer, format);
   return writer.write(image);
+}
+
+// Our own GIF writer: the picture's exact colours when it has at most 256,
+// a quantised palette otherwise; no dithering.
+bool EncodeGif(const QImage& image, QByteArray& encoded) {
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+  if (rgb.isNull()) return false;
+  gif::DecodedImage picture;
+  picture.width = rgb.width();
+  picture.height = rgb.height();
+  picture.pixels.resize(std::size_t(picture.width) * std::size_t(picture.height));
+  for (int y = 0; y < picture.height; ++y) {
+    std::memcpy(picture.pixels.data() + std::size_t(y) * std::size_t(picture.width),
+                rgb.constScanLine(y), std::size_t(picture.width) * sizeof(gif::Pixel));
+  }
+  const std::vector<std::uint8_t> file = gif::EncodeSingleFrameGif(picture);
+  encoded = QByteArray(reinterpret_cast<const char*>(file.data()), qsizetype(file.size()));
+  return !file.empty();
 }
 
 }  // namespace
@@ -39,8 +60,9 @@ int TranscodeImage(std::span<const std::uint8_t> input, int format_code, ImageBy
   if (image.isNull()) return 0;
 
   QByteArray encoded;
-  if (toolkit_format == nullptr) return 0;  // GIF: not yet
-  if (!EncodeWithToolkit(image, toolkit_format, encoded) || encoded.isEmpty()) return 0;
+  const bool encoded_ok = toolkit_format != nullptr ? EncodeWithToolkit(image, toolkit_format, encoded)
+                                                    : EncodeGif(image, encoded);
+  if (!encoded_ok || encoded.isEmpty()) return 0;
   output.assign(encoded.begin(), encoded.end());
   return 1;
 }
