@@ -102,7 +102,9 @@ class SharedCaptureBuffer {
     }
     capacity_ = bytes;
     // Detach while the toolkit's connection is still open: post routines
-    // run inside the application object's destructor.
+    // run inside the application object's destructor. (Removed first so a
+    // growing buffer does not register itself again and again.)
+    qRemovePostRoutine(&x11::FreeCaptureBuffer);
     qAddPostRoutine(&x11::FreeCaptureBuffer);
     return true;
   }
@@ -263,7 +265,12 @@ void SetSharedMemoryAllowed(bool allowed) { State().shm_allowed = allowed; }
 
 CaptureMethod LastCaptureMethod() { return State().last_method; }
 
-void FreeCaptureBuffer() { State().buffer.Free(); }
+void FreeCaptureBuffer() {
+  CaptureState& state = State();
+  state.buffer.Free();
+  // The next connection (another application object) gets a fresh try.
+  state.shm_broken_on = nullptr;
+}
 
 }  // namespace x11
 
