@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <cstring>
 
-#include "platform/bmp.h"
+#include "platform/bmp_file.h"
 #include "platform/qt/native_widget.h"
 
 namespace ostrel::platform {
@@ -98,12 +98,12 @@ bool Canvas::DrawCursorImage(std::span<const std::uint8_t> cursor_file, Point at
 
 ImageBytes Canvas::ReadBackBmp() const {
   CanvasWidget* canvas = CanvasOf(*this);
-  if (!canvas || canvas->image.isNull()) return {};
+  if (!canvas || canvas->image.isNull() || Bmp32FileBytes(canvas->image.width(), canvas->image.height()) == 0) return {};
   const QImage& image = canvas->image;
-  ImageBytes file = MakeBmp32(image.width(), image.height());
+  ImageBytes file = MakeBlackBmp32(image.width(), image.height());
   const std::size_t row_bytes = std::size_t(image.width()) * 4;
   for (int y = 0; y < image.height(); ++y) {
-    std::memcpy(file.data() + kBmpHeaderSize + std::size_t(y) * row_bytes, image.constScanLine(y), row_bytes);
+    std::memcpy(file.data() + kBmpHeaderBytes + std::size_t(y) * row_bytes, image.constScanLine(y), row_bytes);
   }
   return file;
 }
