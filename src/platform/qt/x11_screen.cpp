@@ -88,7 +88,9 @@ class SharedCaptureBuffer {
     display_ = display;
     {
       // XShmAttach has no reply: its error (a server on another machine
-      // cannot see our memory) arrives at the XSync.
+      // cannot see our memory) arrives by the XSync. Should the toolkit's
+      // event queue take that error instead of this trap, the first
+      // XShmGetImage fails and ReadShared() falls back all the same.
       ScopedXErrorTrap trap;
       const Bool sent = XShmAttach(display, &segment_);
       XSync(display, False);
