@@ -1,6 +1,7 @@
 #include "platform/form.h"
 
 #include <QGuiApplication>
+#include <xcb/xcb.h>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -36,6 +37,12 @@ void FormWidget::moveEvent(QMoveEvent* event) {
 
 namespace {
 
+// Qt queues the request that destroys a native window; without a flush the
+// window can stay on the server until something else is sent.
+void FlushWindowSystem() {
+  if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) xcb_flush(x11->connection());
+}
+
 FormWidget* FormWidgetOf(const Form& form) { return static_cast<FormWidget*>(QtWidgetOf(form)); }
 
 QWidget* MakeFormWidget(Form* form, const FormDesign& design, Form* owner) {
@@ -58,6 +65,7 @@ QWidget* MakeFormWidget(Form* form, const FormDesign& design, Form* owner) {
   widget->move(design.position.x, design.position.y);
   // The native window exists from the start, hidden, so its handle is stable.
   widget->winId();
+  QObject::connect(widget, &QObject::destroyed, [] { FlushWindowSystem(); });
   return widget;
 }
 
