@@ -44,8 +44,14 @@ wait_for() { # wait until a command succeeds, at most ~10 s
 if [ "$wm" = 1 ]; then
   openbox --sm-disable >"$fifo_dir/wm.log" 2>&1 &
   pids+=($!)
-  # openbox owns the WM_S0 selection once it manages the screen
+  # openbox announces itself early in its start-up; it is ready once it
+  # frames a new window.
   wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || { echo "openbox did not start" >&2; exit 1; }
+  xlogo -name ostrel-wm-probe >/dev/null 2>&1 &
+  probe=$!
+  framed() { xwininfo -name ostrel-wm-probe -tree 2>/dev/null | grep -q 'Parent window id: 0x[0-9a-f]* (has no name)'; }
+  wait_for framed || echo "warning: openbox did not frame a probe window" >&2
+  kill $probe 2>/dev/null; wait $probe 2>/dev/null || true
 fi
 if [ "$compositor" = 1 ]; then
   xcompmgr >"$fifo_dir/compositor.log" 2>&1 &

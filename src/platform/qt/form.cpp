@@ -23,6 +23,15 @@ void FormWidget::QuitWaitingLoops() {
   waiting_loops_.clear();
 }
 
+QMargins FormWidget::FrameMargins() {
+  const QRect frame = frameGeometry();
+  const QRect client = geometry();
+  const QMargins now(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                     frame.bottom() - client.bottom());
+  if (!now.isNull()) last_frame_margins_ = now;
+  return last_frame_margins_;
+}
+
 void FormWidget::closeEvent(QCloseEvent* event) {
   // Closing by the user (or the window manager) unloads the form; Qt must not
   // hide or delete the widget on its own.
@@ -32,6 +41,7 @@ void FormWidget::closeEvent(QCloseEvent* event) {
 
 void FormWidget::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
+  FrameMargins();
   if (form_) form_->NotifyPositionObserved({pos().x(), pos().y()});
 }
 
@@ -144,11 +154,12 @@ bool Form::IsMinimised() const {
 
 void Form::ShowCentred() {
   if (!IsLoaded()) return;
-  QWidget* w = QtWidgetOf(*this);
+  auto* w = FormWidgetOf(*this);
   if (!w) return;
+  const QMargins frame = w->FrameMargins();
   w->showNormal();
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
-  const QSize outer = w->frameGeometry().size();
+  const QSize outer = w->size().grownBy(frame);
   MoveTo({screen.x() + (screen.width() - outer.width()) / 2, screen.y() + (screen.height() - outer.height()) / 2});
   w->raise();
   w->activateWindow();

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QList>
+#include <QMargins>
 #include <QMoveEvent>
 #include <QPointer>
 #include <QWidget>
@@ -21,6 +22,9 @@ class FormWidget : public QWidget {
   // Event loops (modal loads, the main loop) that end when the form goes.
   void AddWaitingLoop(QEventLoop* loop) { waiting_loops_.append(loop); }
   void QuitWaitingLoops();
+  // The window manager's frame around us. While the window is minimised the
+  // toolkit may not know it, so the last frame seen is kept.
+  QMargins FrameMargins();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -29,6 +33,7 @@ class FormWidget : public QWidget {
  private:
   Form* form_;
   QList<QPointer<QEventLoop>> waiting_loops_;
+  QMargins last_frame_margins_;
 };
 
 }  // namespace ostrel::platform

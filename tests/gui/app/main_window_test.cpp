@@ -12,6 +12,7 @@
 
 #include "app/main_window.h"
 #include "platform/qt/native_widget.h"
+#include "support/pump.h"
 #include "support/x11_helpers.h"
 
 namespace ostrel::app {
@@ -21,22 +22,14 @@ using platform::Bounds;
 using platform::QtWidgetOf;
 using platform::Widget;
 
-template <typename Done>
-bool PumpUntil(Done done) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < 5000) QTest::qWait(10);
-  return done();
-}
-
 class MainWindowTest : public testing::Test {
  protected:
   void SetUp() override {
     window.Load();
-    ASSERT_TRUE(PumpUntil([&] { return test::IsShownOnScreen(window.SystemHandle()); }));
+    ASSERT_TRUE(test::PumpUntil([&] { return test::IsShownOnScreen(window.SystemHandle()); }));
     // ...and framed by the window manager, so outer sizes are known.
     QWidget* widget = QtWidgetOf(window);
-    ASSERT_TRUE(PumpUntil([&] { return widget->frameGeometry() != widget->geometry(); }));
+    ASSERT_TRUE(test::PumpUntil([&] { return widget->frameGeometry() != widget->geometry(); }));
   }
   AppState state;
   MainWindow window{state};
@@ -200,9 +193,9 @@ TEST_F(MainWindowTest, EveryCaptionRendersWithoutMissingGlyphs) {
 
 TEST_F(MainWindowTest, MinimisedWindowComesBackCentred) {
   window.Minimise();
-  EXPECT_TRUE(PumpUntil([&] { return window.IsMinimised(); }));
+  EXPECT_TRUE(test::PumpUntil([&] { return window.IsMinimised(); }));
   window.ShowCentred();
-  EXPECT_TRUE(PumpUntil([&] { return !window.IsMinimised() && test::IsShownOnScreen(window.SystemHandle()); }));
+  EXPECT_TRUE(test::PumpUntil([&] { return !window.IsMinimised() && test::IsShownOnScreen(window.SystemHandle()); }));
   QTest::qWait(200);
   const Bounds outer = window.GetBounds();
   EXPECT_NEAR(outer.left + outer.width / 2, 1920 / 2, 2);

@@ -14,6 +14,7 @@
 #include "platform/form.h"
 #include "platform/qt/native_widget.h"
 #include "platform/timer.h"
+#include "support/pump.h"
 #include "support/x11_helpers.h"
 
 namespace ostrel::platform {
@@ -28,15 +29,6 @@ FormDesign Design(const std::string& caption, Point at = {100, 100}) {
   return design;
 }
 
-// Runs the event loop until `done` or about five seconds have passed.
-template <typename Done>
-bool PumpUntil(Done done) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < 5000) QTest::qWait(10);
-  return done();
-}
-
 TEST(Form, CreatedHandlerRunsBeforeTheWindowIsShown) {
   Form form(Design("created"));
   std::vector<std::string> seen;
@@ -46,7 +38,7 @@ TEST(Form, CreatedHandlerRunsBeforeTheWindowIsShown) {
   form.Load();
   EXPECT_EQ(seen, std::vector<std::string>{"created while hidden"});
   EXPECT_TRUE(form.IsVisible());
-  EXPECT_TRUE(PumpUntil([&] { return test::IsShownOnScreen(form.SystemHandle()); }));
+  EXPECT_TRUE(test::PumpUntil([&] { return test::IsShownOnScreen(form.SystemHandle()); }));
 }
 
 TEST(Form, DestroyRunsOwnHandlerThenOwnedFormsAndIsIdempotent) {
@@ -63,14 +55,14 @@ TEST(Form, DestroyRunsOwnHandlerThenOwnedFormsAndIsIdempotent) {
   owned.Load();
   grandchild.Load();
   const WindowHandle owned_window = owned.SystemHandle();
-  ASSERT_TRUE(PumpUntil([&] { return test::IsShownOnScreen(owned_window); }));
+  ASSERT_TRUE(test::PumpUntil([&] { return test::IsShownOnScreen(owned_window); }));
 
   owner->Destroy();
   EXPECT_EQ(order, (std::vector<std::string>{"owner, owned loaded=yes", "owned", "grandchild"}));
   EXPECT_TRUE(owned.IsDestroyed());
   EXPECT_TRUE(grandchild.IsDestroyed());
-  EXPECT_TRUE(PumpUntil([&] { return !owned.Exists(); }));
-  EXPECT_TRUE(PumpUntil([&] { return !test::WindowExists(owned_window); }));
+  EXPECT_TRUE(test::PumpUntil([&] { return !owned.Exists(); }));
+  EXPECT_TRUE(test::PumpUntil([&] { return !test::WindowExists(owned_window); }));
 
   // Everything on a destroyed form is harmless and runs no handler again.
   owner->Destroy();
@@ -122,7 +114,7 @@ TEST(Timer, PeriodChangesAtRunTimeAndZeroStops) {
 
   timer.SetPeriod(10);
   EXPECT_EQ(timer.Period(), 10);
-  EXPECT_TRUE(PumpUntil([&] { return ticks >= 5; }));
+  EXPECT_TRUE(test::PumpUntil([&] { return ticks >= 5; }));
 
   timer.SetPeriod(0);
   EXPECT_EQ(timer.Period(), 0);
@@ -133,7 +125,7 @@ TEST(Timer, PeriodChangesAtRunTimeAndZeroStops) {
   timer.SetPeriod(400);
   QTest::qWait(150);
   EXPECT_EQ(ticks, stopped_at) << "a long period does not tick early";
-  EXPECT_TRUE(PumpUntil([&] { return ticks > stopped_at; }));
+  EXPECT_TRUE(test::PumpUntil([&] { return ticks > stopped_at; }));
 }
 
 TEST(Form, PositionChangedOncePerActualMoveWhateverMovedIt) {
@@ -141,7 +133,7 @@ TEST(Form, PositionChangedOncePerActualMoveWhateverMovedIt) {
   int changes = 0;
   form.OnPositionChanged = [&] { ++changes; };
   form.Load();
-  ASSERT_TRUE(PumpUntil([&] { return test::IsShownOnScreen(form.SystemHandle()); }));
+  ASSERT_TRUE(test::PumpUntil([&] { return test::IsShownOnScreen(form.SystemHandle()); }));
   QTest::qWait(100);
   changes = 0;
 
@@ -157,7 +149,7 @@ TEST(Form, PositionChangedOncePerActualMoveWhateverMovedIt) {
 
   // A move by another client (as a window manager would do).
   test::MoveWindowExternally(form.SystemHandle(), 400, 420);
-  EXPECT_TRUE(PumpUntil([&] { return form.Position() == Point{400, 420}; }));
+  EXPECT_TRUE(test::PumpUntil([&] { return form.Position() == Point{400, 420}; }));
   QTest::qWait(100);
   EXPECT_EQ(changes, 2);
 }
@@ -167,7 +159,7 @@ TEST(Form, MinimiseAndShowCentred) {
   design.frame = FrameStyle::FixedDialog;
   Form form(design);
   form.Load();
-  ASSERT_TRUE(PumpUntil([&] { return test::IsShownOnScreen(form.SystemHandle()); }));
+  ASSERT_TRUE(test::PumpUntil([&] { return test::IsShownOnScreen(form.SystemHandle()); }));
   form.ShowCentred();
   const Bounds outer = form.GetBounds();
   EXPECT_NEAR(outer.left + outer.width / 2, 1920 / 2, 1);
