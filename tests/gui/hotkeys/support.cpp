@@ -43,8 +43,11 @@ QColor ScreenPixel(QPoint where) {
   return colour;
 }
 
-SolidWindow::SolidWindow(QColor colour, QRect geometry)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), colour_(colour) {
+SolidWindow::SolidWindow(QColor colour, QRect geometry, Stacking stacking)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint |
+                           (stacking == Stacking::AlwaysOnTop ? Qt::WindowStaysOnTopHint
+                                                              : Qt::WindowFlags())),
+      colour_(colour) {
   setGeometry(geometry);
   setAttribute(Qt::WA_OpaquePaintEvent);
 }

@@ -24,9 +24,11 @@ QColor ScreenPixel(QPoint where);
 
 // A borderless top-level window filled with one colour that counts the mouse
 // presses it receives. An optional inner square can be painted in another colour.
+enum class Stacking { Normal, AlwaysOnTop };
+
 class SolidWindow : public QWidget {
  public:
-  SolidWindow(QColor colour, QRect geometry);
+  SolidWindow(QColor colour, QRect geometry, Stacking stacking = Stacking::Normal);
   void SetSquare(QRect square, QColor colour);
   int presses = 0;
 
