@@ -183,18 +183,20 @@ class LayeredWindow : public QObject {
   // frame would take the clicks meant to pass through. A click-through window
   // that is not yet shown is made override-redirect, so no frame is ever put
   // around it; one that is already framed gets its frame's input emptied too.
+  // (Override-redirect only takes effect at the next map; a window we made so
+  // gets its managed state back when it stops being click-through while hidden.)
   void BypassWindowManager(Display* display, Window window) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes) == 0) return;
+    const bool unmapped = attributes.map_state == IsUnmapped;
     if (!ClickThrough()) {
       if (frame_emptied_ != 0) ApplyInputShape(display, frame_emptied_, false);
       frame_emptied_ = 0;
+      if (made_override_redirect_ && unmapped) SetOverrideRedirect(display, window, false);
       return;
     }
-    XWindowAttributes attributes{};
-    if (XGetWindowAttributes(display, window, &attributes) == 0) return;
-    if (attributes.map_state == IsUnmapped) {
-      XSetWindowAttributes set{};
-      set.override_redirect = True;
-      XChangeWindowAttributes(display, window, CWOverrideRedirect, &set);
+    if (unmapped) {
+      if (!attributes.override_redirect) SetOverrideRedirect(display, window, true);
       return;
     }
     const Window frame = TopLevelOf(display, window);
@@ -202,6 +204,13 @@ class LayeredWindow : public QObject {
       ApplyInputShape(display, frame, true);
       frame_emptied_ = frame;
     }
+  }
+
+  void SetOverrideRedirect(Display* display, Window window, bool on) {
+    XSetWindowAttributes set{};
+    set.override_redirect = on ? True : False;
+    XChangeWindowAttributes(display, window, CWOverrideRedirect, &set);
+    made_override_redirect_ = on;
   }
 
   static void ApplyInputShape(Display* display, Window window, bool empty) {
@@ -229,6 +238,7 @@ class LayeredWindow : public QObject {
   std::vector<XRectangle> last_rects_;
   bool last_rects_valid_ = false;
   Window frame_emptied_ = 0;
+  bool made_override_redirect_ = false;
 };
 
 }  // namespace

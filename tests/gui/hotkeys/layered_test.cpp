@@ -155,13 +155,18 @@ TEST_F(Layered, ClickThroughWindowNeverReceivesClicksUntilMadeSolidAgain) {
 }
 
 TEST_F(Layered, ClickThroughAppliedToAShownWindow) {
-  SolidWindow window(kRed, kArea, kOnTop);
-  test::ShowAndWait(window);
-  EXPECT_NE(ApplyLayeredStyle(window.winId(), 0, 0, true), 0);
-  ExpectScreen(kArea.center(), kBelow, 0);
-  Click(kArea.center());
-  EXPECT_EQ(window.presses, 0);
-  EXPECT_EQ(below->presses, 1);
+  for (const int alpha : {0, 150}) {
+    SCOPED_TRACE(alpha);
+    SolidWindow window(kRed, kArea, kOnTop);
+    test::ShowAndWait(window);
+    EXPECT_NE(ApplyLayeredStyle(window.winId(), alpha, 0, true), 0);
+    ExpectScreen(kArea.center(), Blend(kBelow, kRed, alpha));
+    below->presses = 0;
+    Click(kArea.center());
+    Click(kArea.bottomRight() - QPoint(1, 1));
+    EXPECT_EQ(window.presses, 0);
+    EXPECT_EQ(below->presses, 2);
+  }
 }
 
 TEST(LayeredOther, RefusesWindowsThatAreNotOurs) {
