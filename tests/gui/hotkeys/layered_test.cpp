@@ -79,9 +79,13 @@ TEST_F(Layered, OpacityBlendsWithWhatIsBelow) {
   for (const Case c : {Case{80, true}, Case{150, false}}) {
     SCOPED_TRACE(c.alpha);
     SolidWindow window(kRed, kArea, kOnTop);
-    if (c.apply_before_show) EXPECT_NE(ApplyLayeredStyle(window.winId(), c.alpha), 0);
+    if (c.apply_before_show) {
+      EXPECT_NE(ApplyLayeredStyle(window.winId(), c.alpha), 0);
+    }
     test::ShowAndWait(window);
-    if (!c.apply_before_show) EXPECT_NE(ApplyLayeredStyle(window.winId(), c.alpha), 0);
+    if (!c.apply_before_show) {
+      EXPECT_NE(ApplyLayeredStyle(window.winId(), c.alpha), 0);
+    }
     ExpectScreen(kArea.center(), Blend(kBelow, kRed, c.alpha));
     ExpectScreen(kArea.topLeft() + QPoint(2, 2), Blend(kBelow, kRed, c.alpha));
     Click(kArea.center());

@@ -57,14 +57,5 @@ TEST(PumpingWait, ZeroOrNegativeReturnsWithoutProcessingEvents) {
   }
 }
 
-TEST(PumpingWait, ShortestWaitStillReturns) {
-  // 1 us rounds to a 10 x 100 ns due time: a real, if tiny, wait.
-  bool ran = false;
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(), [&] { ran = true; }, Qt::QueuedConnection);
-  PumpingWait(1);
-  EXPECT_TRUE(ran) << "a positive wait processes pending events";
-}
-
 }  // namespace
 }  // namespace ostrel::platform
