@@ -10,9 +10,8 @@
 //   the key colour. The input region of a window is clipped by its bounding
 //   shape, so those pixels also pass the mouse to the window below. The shape
 //   is rebuilt from the widget's own rendering whenever it repaints.
-// - Click-through: an empty input shape, on the window and on the frame a
-//   window manager may have put around it (the frame would otherwise take
-//   the clicks).
+// - Click-through: an empty input shape; a window not shown yet is also kept
+//   away from the window manager's frames (see BypassWindowManager).
 #include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
@@ -40,23 +39,6 @@ Display* CurrentDisplay() {
   if (app == nullptr) return nullptr;
   auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
   return x11 != nullptr ? x11->display() : nullptr;
-}
-
-// The window's ancestor that is a child of the root: the window manager's
-// frame when there is one, else the window itself.
-Window TopLevelOf(Display* display, Window window) {
-  Window current = window;
-  for (int depth = 0; depth < 16; ++depth) {
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(display, current, &root, &parent, &children, &count) == 0) return window;
-    if (children != nullptr) XFree(children);
-    if (parent == 0 || parent == root) return current;
-    current = parent;
-  }
-  return window;
 }
 
 // Rectangles covering every pixel that differs from `key` (0x00RRGGBB), in
@@ -179,31 +161,23 @@ class LayeredWindow : public QObject {
     return true;
   }
 
-  // A window manager puts a frame around the windows it manages, and that
-  // frame would take the clicks meant to pass through. A click-through window
-  // that is not yet shown is made override-redirect, so no frame is ever put
-  // around it; one that is already framed gets its frame's input emptied too.
-  // (Override-redirect only takes effect at the next map; a window we made so
-  // gets its managed state back when it stops being click-through while hidden.)
+  // A window manager puts a frame around the windows it manages, and a frame
+  // made before the window was click-through takes the clicks meant to pass
+  // through it. A click-through window that is not shown yet is therefore made
+  // override-redirect, so no frame is ever put around it. (Override-redirect
+  // takes effect at the next map; a window we made so gets its managed state
+  // back when it stops being click-through while hidden.) A borderless window
+  // that is already framed keeps its frame: the manager copies the window's
+  // shapes to it.
   void BypassWindowManager(Display* display, Window window) {
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(display, window, &attributes) == 0) return;
     const bool unmapped = attributes.map_state == IsUnmapped;
     if (!ClickThrough()) {
-      if (frame_emptied_ != 0) ApplyInputShape(display, frame_emptied_, false);
-      frame_emptied_ = 0;
       if (made_override_redirect_ && unmapped) SetOverrideRedirect(display, window, false);
       return;
     }
-    if (unmapped) {
-      if (!attributes.override_redirect) SetOverrideRedirect(display, window, true);
-      return;
-    }
-    const Window frame = TopLevelOf(display, window);
-    if (frame != window) {
-      ApplyInputShape(display, frame, true);
-      frame_emptied_ = frame;
-    }
+    if (unmapped && !attributes.override_redirect) SetOverrideRedirect(display, window, true);
   }
 
   void SetOverrideRedirect(Display* display, Window window, bool on) {
@@ -237,7 +211,6 @@ class LayeredWindow : public QObject {
   bool reshape_pending_ = false;
   std::vector<XRectangle> last_rects_;
   bool last_rects_valid_ = false;
-  Window frame_emptied_ = 0;
   bool made_override_redirect_ = false;
 };
 
