@@ -6,6 +6,7 @@
 
 #include "gif/gif_encoder.h"
 #include "platform/geometry.h"
+#include "platform/hotkeys.h"
 #include "recording/recording.h"
 
 namespace ostrel::app {
@@ -54,6 +55,8 @@ struct AppState {
   std::int32_t MarkersShown = 0;
   // The two ends of a rubber-band drag.
   ScreenPoint SelectionStart;
+  // The global F2/F3 registrations; destroying it withdraws them.
+  platform::热键类 HotkeyObject;
   ScreenPoint SelectionEnd;
 };
 

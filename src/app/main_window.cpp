@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "platform/key_grab.h"
 #include "recording/recording.h"
 
 namespace ostrel::app {
@@ -66,7 +67,22 @@ void MainWindow::ShowFrameDelay() { 标签1.SetText(std::to_string(滑块条1.Po
 
 void MainWindow::ShowCaptureInterval() { 标签2.SetText(std::to_string(滑块条2.Position())); }
 
-void MainWindow::Created() { state_.DitherEnabled = 0; }
+void MainWindow::Created() {
+  // F2 and F3 reach the recording from any application, whatever the
+  // buttons' states. A key another program holds simply does nothing.
+  const platform::WindowHandle window = SystemHandle();
+  state_.HotkeyObject.Register(window, 0, platform::kVirtualKeyF2,
+                               [this](platform::WindowHandle, unsigned, std::uintptr_t, std::intptr_t) -> std::intptr_t {
+                                 recording::StartRecording(state_, *this);
+                                 return 0;
+                               });
+  state_.HotkeyObject.Register(window, 0, platform::kVirtualKeyF3,
+                               [this](platform::WindowHandle, unsigned, std::uintptr_t, std::intptr_t) -> std::intptr_t {
+                                 recording::StopRecording(state_, *this);
+                                 return 0;
+                               });
+  state_.DitherEnabled = 0;
+}
 
 void MainWindow::AboutToBeDestroyed() {}
 

@@ -32,6 +32,20 @@ QMargins FormWidget::FrameMargins() {
   return last_frame_margins_;
 }
 
+void FormWidget::Centre() {
+  const QMargins frame = FrameMargins();
+  centre_when_framed_ = frame.isNull();
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  const QSize outer = size().grownBy(frame);
+  const QPoint at(screen.x() + (screen.width() - outer.width()) / 2,
+                  screen.y() + (screen.height() - outer.height()) / 2);
+  if (form_) {
+    form_->MoveTo({at.x(), at.y()});
+  } else {
+    move(at);
+  }
+}
+
 void FormWidget::closeEvent(QCloseEvent* event) {
   // Closing by the user (or the window manager) unloads the form; Qt must not
   // hide or delete the widget on its own.
@@ -41,7 +55,7 @@ void FormWidget::closeEvent(QCloseEvent* event) {
 
 void FormWidget::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
-  FrameMargins();
+  if (centre_when_framed_ && !FrameMargins().isNull()) Centre();
   if (form_) form_->NotifyPositionObserved({pos().x(), pos().y()});
 }
 
@@ -156,11 +170,8 @@ void Form::ShowCentred() {
   if (!IsLoaded()) return;
   auto* w = FormWidgetOf(*this);
   if (!w) return;
-  const QMargins frame = w->FrameMargins();
   w->showNormal();
-  const QRect screen = QGuiApplication::primaryScreen()->geometry();
-  const QSize outer = w->size().grownBy(frame);
-  MoveTo({screen.x() + (screen.width() - outer.width()) / 2, screen.y() + (screen.height() - outer.height()) / 2});
+  w->Centre();
   w->raise();
   w->activateWindow();
 }

@@ -25,6 +25,9 @@ class FormWidget : public QWidget {
   // The window manager's frame around us. While the window is minimised the
   // toolkit may not know it, so the last frame seen is kept.
   QMargins FrameMargins();
+  // Places the window in the middle of the primary screen; when the frame
+  // is not known yet, once more as soon as the window manager reports it.
+  void Centre();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -34,6 +37,7 @@ class FormWidget : public QWidget {
   Form* form_;
   QList<QPointer<QEventLoop>> waiting_loops_;
   QMargins last_frame_margins_;
+  bool centre_when_framed_ = false;
 };
 
 }  // namespace ostrel::platform

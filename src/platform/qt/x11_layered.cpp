@@ -1,0 +1,226 @@
+// Layered windows on X11.
+//
+// How each part of the layered style is shown on X11:
+// - Opacity: the _NET_WM_WINDOW_OPACITY hint (set through QWidget's window
+//   opacity, which writes alpha * 0xFFFFFFFF / 255). A compositing manager
+//   blends the window with what lies below; without one the window is opaque.
+//   Alpha 0 is also shown as an empty window shape, so such a window is
+//   invisible and lets the mouse through on any server, compositor or not.
+// - Colour key: the window's bounding shape leaves out every pixel of exactly
+//   the key colour. The input region of a window is clipped by its bounding
+//   shape, so those pixels also pass the mouse to the window below. The shape
+//   is rebuilt from the widget's own rendering whenever it repaints.
+// - Click-through: an empty input shape; a window not shown yet is also kept
+//   away from the window manager's frames (see BypassWindowManager).
+#include <QEvent>
+#include <QGuiApplication>
+#include <QImage>
+#include <QObject>
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/layered.h"
+
+// Xlib last: its macros clash with Qt names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+
+namespace ostrel::platform {
+namespace {
+
+Display* CurrentDisplay() {
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (app == nullptr) return nullptr;
+  auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 != nullptr ? x11->display() : nullptr;
+}
+
+// Rectangles covering every pixel that differs from `key` (0x00RRGGBB), in
+// the y-x banded order the shape extension accepts: runs of non-key pixels
+// per row, with equal consecutive rows merged into one band.
+std::vector<XRectangle> OpaqueRuns(const QImage& image, QRgb key) {
+  std::vector<XRectangle> rects;
+  std::vector<std::pair<int, int>> band;  // runs [x0, x1) of the current band
+  std::vector<std::pair<int, int>> row;
+  int band_top = 0;
+  auto flush = [&](int bottom) {
+    for (const auto& [x0, x1] : band) {
+      rects.push_back({static_cast<short>(x0), static_cast<short>(band_top),
+                       static_cast<unsigned short>(x1 - x0),
+                       static_cast<unsigned short>(bottom - band_top)});
+    }
+  };
+  const int width = image.width();
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    row.clear();
+    int x = 0;
+    while (x < width) {
+      while (x < width && (line[x] & 0xFFFFFFu) == key) ++x;
+      const int start = x;
+      while (x < width && (line[x] & 0xFFFFFFu) != key) ++x;
+      if (x > start) row.emplace_back(start, x);
+    }
+    if (y == 0 || row != band) {
+      if (y > 0) flush(y);
+      band = row;
+      band_top = y;
+    }
+  }
+  flush(image.height());
+  return rects;
+}
+
+// Keeps one widget's shape in step with its style and its pixels.
+class LayeredWindow : public QObject {
+ public:
+  explicit LayeredWindow(QWidget* widget) : QObject(widget), widget_(widget) {
+    widget->installEventFilter(this);
+    const WindowHandle handle = widget->winId();
+    QObject::connect(widget, &QObject::destroyed, [handle] { ForgetExtendedStyle(handle); });
+  }
+
+  static LayeredWindow* Of(QWidget* widget) {
+    for (QObject* child : widget->children()) {
+      if (auto* layered = dynamic_cast<LayeredWindow*>(child)) return layered;
+    }
+    return new LayeredWindow(widget);
+  }
+
+  int Apply(const LayeredStyle& style) {
+    style_ = style;
+    const bool alpha_used = (style.flags & kLayeredAlpha) != 0;
+    widget_->setWindowOpacity(alpha_used ? style.alpha / 255.0 : 1.0);
+    last_rects_valid_ = false;
+    return UpdateShapes() ? 1 : 0;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget_ && Keyed()) {
+      switch (event->type()) {
+        case QEvent::UpdateRequest:
+        case QEvent::Show:
+        case QEvent::Resize:
+          ScheduleReshape();
+          break;
+        default:
+          break;
+      }
+    }
+    return false;
+  }
+
+ private:
+  bool Keyed() const { return (style_.flags & kLayeredColourKey) != 0 && !Invisible(); }
+  bool Invisible() const { return (style_.flags & kLayeredAlpha) != 0 && style_.alpha == 0; }
+  bool ClickThrough() const { return (style_.extended_style & kExStyleTransparent) != 0; }
+
+  void ScheduleReshape() {
+    if (reshape_pending_) return;
+    reshape_pending_ = true;
+    // After the paint that this event leads to.
+    QTimer::singleShot(0, this, [this] {
+      reshape_pending_ = false;
+      UpdateShapes();
+    });
+  }
+
+  bool UpdateShapes() {
+    Display* display = CurrentDisplay();
+    if (display == nullptr) return false;
+    const Window window = widget_->winId();
+    if (Invisible()) {
+      XShapeCombineRectangles(display, window, ShapeBounding, 0, 0, nullptr, 0, ShapeSet,
+                              YXBanded);
+    } else if (Keyed()) {
+      const QColor key(style_.colour_key & 0xFF, (style_.colour_key >> 8) & 0xFF,
+                       (style_.colour_key >> 16) & 0xFF);
+      const QImage image = widget_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      std::vector<XRectangle> rects = OpaqueRuns(image, key.rgb() & 0xFFFFFFu);
+      if (!last_rects_valid_ || !SameRects(rects, last_rects_)) {
+        XShapeCombineRectangles(display, window, ShapeBounding, 0, 0, rects.data(),
+                                static_cast<int>(rects.size()), ShapeSet, YXBanded);
+        last_rects_ = std::move(rects);
+        last_rects_valid_ = true;
+      }
+    } else {
+      XShapeCombineMask(display, window, ShapeBounding, 0, 0, 0, ShapeSet);
+    }
+    // The input region is clipped by the bounding shape, so keyed pixels pass
+    // the mouse through already; click-through empties it altogether.
+    ApplyInputShape(display, window, ClickThrough());
+    BypassWindowManager(display, window);
+    XFlush(display);
+    return true;
+  }
+
+  // A window manager puts a frame around the windows it manages, and a frame
+  // made before the window was click-through takes the clicks meant to pass
+  // through it. A click-through window that is not shown yet is therefore made
+  // override-redirect, so no frame is ever put around it. (Override-redirect
+  // takes effect at the next map; a window we made so gets its managed state
+  // back when it stops being click-through while hidden.) A borderless window
+  // that is already framed keeps its frame: the manager copies the window's
+  // shapes to it.
+  void BypassWindowManager(Display* display, Window window) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes) == 0) return;
+    const bool unmapped = attributes.map_state == IsUnmapped;
+    if (!ClickThrough()) {
+      if (made_override_redirect_ && unmapped) SetOverrideRedirect(display, window, false);
+      return;
+    }
+    if (unmapped && !attributes.override_redirect) SetOverrideRedirect(display, window, true);
+  }
+
+  void SetOverrideRedirect(Display* display, Window window, bool on) {
+    XSetWindowAttributes set{};
+    set.override_redirect = on ? True : False;
+    XChangeWindowAttributes(display, window, CWOverrideRedirect, &set);
+    made_override_redirect_ = on;
+  }
+
+  static void ApplyInputShape(Display* display, Window window, bool empty) {
+    if (empty) {
+      XShapeCombineRectangles(display, window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, YXBanded);
+    } else {
+      XShapeCombineMask(display, window, ShapeInput, 0, 0, 0, ShapeSet);
+    }
+  }
+
+  static bool SameRects(const std::vector<XRectangle>& a, const std::vector<XRectangle>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].width != b[i].width ||
+          a[i].height != b[i].height) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  QWidget* widget_;
+  LayeredStyle style_;
+  bool reshape_pending_ = false;
+  std::vector<XRectangle> last_rects_;
+  bool last_rects_valid_ = false;
+  bool made_override_redirect_ = false;
+};
+
+}  // namespace
+
+int SetLayeredWindowAttributes(WindowHandle window, const LayeredStyle& style) {
+  if (window == 0 || CurrentDisplay() == nullptr) return 0;
+  QWidget* widget = QWidget::find(static_cast<WId>(window));
+  if (widget == nullptr || !widget->isWindow()) return 0;
+  return LayeredWindow::Of(widget)->Apply(style);
+}
+
+}  // namespace ostrel::platform
