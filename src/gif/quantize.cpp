@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace ostrel::gif {
@@ -185,13 +186,6 @@ bool Cut(Box& a, Box& b, const Moments& m) {
   return true;
 }
 
-int Dist2(int r1, int g1, int b1, Pixel p) {
-  const int dr = r1 - static_cast<int>(RedOf(p));
-  const int dg = g1 - static_cast<int>(GreenOf(p));
-  const int db = b1 - static_cast<int>(BlueOf(p));
-  return dr * dr + dg * dg + db * db;
-}
-
 }  // namespace
 
 std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colours, int kmeans_passes) {
@@ -324,71 +318,37 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
 
 // ---- nearest colour ----------------------------------------------------------
 
-namespace {
-constexpr unsigned kCellBits = 5;
-constexpr unsigned kCacheBits = 13;
-}  // namespace
-
-NearestColour::NearestColour(std::span<const Pixel> palette)
-    : palette_(palette.begin(), palette.end()),
-      cell_start_(1u << (3 * kCellBits), -1),
-      cell_count_(1u << (3 * kCellBits), 0),
-      cache_key_(1u << kCacheBits, 0xFFFFFFFFu),
-      cache_value_(1u << kCacheBits, 0) {
-  if (palette_.empty()) palette_.push_back(0);
-  if (palette_.size() > 256) palette_.resize(256);
+NearestColour::NearestColour(std::span<const Pixel> palette) : table_(std::size_t{1} << 18, kUnknown) {
+  count_ = std::min<std::size_t>(std::max<std::size_t>(palette.size(), 1), 256);
+  const std::size_t padded = (count_ + 7) & ~std::size_t{7};
+  // Padding entries sit far outside the cube so they never win.
+  red_.assign(padded, 1000);
+  green_.assign(padded, 1000);
+  blue_.assign(padded, 1000);
+  for (std::size_t i = 0; i < count_; ++i) {
+    const Pixel p = i < palette.size() ? palette[i] : 0;
+    red_[i] = static_cast<std::int32_t>(RedOf(p));
+    green_[i] = static_cast<std::int32_t>(GreenOf(p));
+    blue_[i] = static_cast<std::int32_t>(BlueOf(p));
+  }
 }
 
-void NearestColour::BuildCell(unsigned cell) {
-  constexpr int kStep = 1 << (8 - kCellBits);
-  const double half = (kStep - 1) / 2.0;
-  const double cr = ((cell >> (2 * kCellBits)) & 31) * kStep + half;
-  const double cg = ((cell >> kCellBits) & 31) * kStep + half;
-  const double cb = (cell & 31) * kStep + half;
-  double best = 1e18;
-  thread_local std::vector<double> d;
-  d.resize(palette_.size());
-  for (std::size_t i = 0; i < palette_.size(); ++i) {
-    const double dr = cr - RedOf(palette_[i]), dg = cg - GreenOf(palette_[i]), db = cb - BlueOf(palette_[i]);
-    d[i] = dr * dr + dg * dg + db * db;
-    best = std::min(best, d[i]);
+std::uint8_t NearestColour::Fill(unsigned cell) {
+  const std::int32_t r = static_cast<std::int32_t>(((cell >> 12) & 63) * 4 + 2);
+  const std::int32_t g = static_cast<std::int32_t>(((cell >> 6) & 63) * 4 + 2);
+  const std::int32_t b = static_cast<std::int32_t>((cell & 63) * 4 + 2);
+  const std::size_t n = red_.size();
+  // Distance and index in one key (distance < 2^22 here), so the search is a
+  // plain minimum that the compiler vectorises.
+  std::int32_t best = INT32_MAX;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::int32_t dr = red_[i] - r, dg = green_[i] - g, db = blue_[i] - b;
+    const std::int32_t key = ((dr * dr + dg * dg + db * db) << 8) | static_cast<std::int32_t>(i);
+    best = std::min(best, key);
   }
-  // Any colour in the cell lies within `radius` of its centre, so its nearest
-  // entry is within sqrt(best) + 2 * radius of the centre.
-  const double radius = half * std::sqrt(3.0);
-  const double limit = std::sqrt(best) + 2 * radius + 0.001;
-  const double limit2 = limit * limit;
-  cell_start_[cell] = static_cast<std::int32_t>(candidates_.size());
-  std::uint16_t n = 0;
-  for (std::size_t i = 0; i < palette_.size(); ++i) {
-    if (d[i] <= limit2) {
-      candidates_.push_back(static_cast<std::uint8_t>(i));
-      ++n;
-    }
-  }
-  cell_count_[cell] = n;
-}
-
-std::uint8_t NearestColour::Find(unsigned r, unsigned g, unsigned b) {
-  const std::uint32_t key = (r << 16) | (g << 8) | b;
-  const std::uint32_t slot = (key * 2654435761u) >> (32 - kCacheBits);
-  if (cache_key_[slot] == key) return cache_value_[slot];
-  const unsigned cell = ((r >> 3) << (2 * kCellBits)) | ((g >> 3) << kCellBits) | (b >> 3);
-  if (cell_start_[cell] < 0) BuildCell(cell);
-  const std::uint8_t* cand = candidates_.data() + cell_start_[cell];
-  const int n = cell_count_[cell];
-  int best = 1 << 30;
-  std::uint8_t best_i = cand[0];
-  for (int i = 0; i < n; ++i) {
-    const int dist = Dist2(static_cast<int>(r), static_cast<int>(g), static_cast<int>(b), palette_[cand[i]]);
-    if (dist < best) {
-      best = dist;
-      best_i = cand[i];
-    }
-  }
-  cache_key_[slot] = key;
-  cache_value_[slot] = best_i;
-  return best_i;
+  const std::uint8_t index = static_cast<std::uint8_t>(best & 0xFF);
+  table_[cell] = index;
+  return index;
 }
 
 }  // namespace ostrel::gif

@@ -35,23 +35,27 @@ class ExactIndex {
 // without kSkipBit: Wu's variance-minimising cuts, then k-means passes.
 std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colours, int kmeans_passes = 2);
 
-// Finds the nearest palette entry of any colour (squared RGB distance), with
-// per-cell candidate lists and a small cache of recent colours.
+// Maps colours to palette entries through a table of 6-bit-per-channel cells,
+// each filled on first use with the entry nearest to the cell's centre
+// (squared RGB distance). A colour may thus get an entry up to a cell's
+// half-diagonal (about 3.5 levels) worse than its true nearest.
 class NearestColour {
  public:
   explicit NearestColour(std::span<const Pixel> palette);
-  std::uint8_t Find(unsigned r, unsigned g, unsigned b);
+  std::uint8_t Find(unsigned r, unsigned g, unsigned b) {
+    const unsigned cell = ((r >> 2) << 12) | ((g >> 2) << 6) | (b >> 2);
+    const std::uint16_t v = table_[cell];
+    return v != kUnknown ? static_cast<std::uint8_t>(v) : Fill(cell);
+  }
   std::uint8_t Find(Pixel p) { return Find(RedOf(p), GreenOf(p), BlueOf(p)); }
 
  private:
-  void BuildCell(unsigned cell);
+  static constexpr std::uint16_t kUnknown = 0xFFFF;
+  std::uint8_t Fill(unsigned cell);
 
-  std::vector<Pixel> palette_;
-  std::vector<std::int32_t> cell_start_;  // -1 until the cell's candidates are built
-  std::vector<std::uint16_t> cell_count_;
-  std::vector<std::uint8_t> candidates_;
-  std::vector<std::uint32_t> cache_key_;
-  std::vector<std::uint8_t> cache_value_;
+  std::vector<std::int32_t> red_, green_, blue_;  // palette, padded to a multiple of 8 with far-away entries
+  std::size_t count_ = 0;
+  std::vector<std::uint16_t> table_;
 };
 
 }  // namespace ostrel::gif
