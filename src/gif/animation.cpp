@@ -41,8 +41,9 @@ void Animation::WorkerLoop() {
     ++in_flight_;
     lock.unlock();
     EncodedRegion encoded = EncodeRegion(job.region);
-    job.region.pixels = {};
     lock.lock();
+    // Keep the buffer for a later frame: fresh pages cost more than the copy.
+    if (spare_buffers_.size() < 4) spare_buffers_.push_back(std::move(job.region.pixels));
     --in_flight_;
     if (job.generation == generation_ && job.slot < frames_.size()) {
       Store(frames_[job.slot], std::move(encoded));
@@ -82,6 +83,7 @@ void Animation::DropAll(std::unique_lock<std::mutex>& lock) {
   queued_bytes_ = 0;
   work_done_.wait(lock, [this] { return in_flight_ == 0; });
   frames_.clear();
+  spare_buffers_.clear();
   memory_bytes_ = 0;
   if (spill_ != nullptr) std::fclose(spill_);
   spill_ = nullptr;
@@ -145,6 +147,13 @@ void Animation::AddFrame(std::span<const Pixel> pixels, int image_width, int ima
   job.region.width = max_x - min_x + 1;
   job.region.height = max_y - min_y + 1;
   job.region.dither = dither;
+  {
+    std::lock_guard lock(mutex_);
+    if (!spare_buffers_.empty()) {
+      job.region.pixels = std::move(spare_buffers_.back());
+      spare_buffers_.pop_back();
+    }
+  }
   job.region.pixels.resize(static_cast<std::size_t>(job.region.width) * job.region.height);
   bool has_unchanged = false;
   for (int y = min_y; y <= max_y; ++y) {

@@ -103,6 +103,7 @@ class Animation {
   bool stopping_ = false;
   std::uint64_t generation_ = 0;
   std::deque<Frame> frames_;
+  std::vector<std::vector<Pixel>> spare_buffers_;
   std::size_t memory_bytes_ = 0;
   std::size_t spill_threshold_ = 0;
   std::FILE* spill_ = nullptr;
