@@ -6,12 +6,43 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "gif/animation.h"
 
 using namespace ostrel::gif;
+
+namespace {
+// Resident memory split as the kernel reports it (anonymous, file, shared).
+std::string RssSplit() {
+  std::string out;
+  if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof(line), f)) {
+      if (std::strncmp(line, "RssAnon:", 8) == 0 || std::strncmp(line, "RssFile:", 8) == 0 ||
+          std::strncmp(line, "RssShmem:", 9) == 0) {
+        line[std::strcspn(line, "\n")] = 0;
+        out += ' ';
+        for (char* c = line; *c; ++c)
+          if (*c != ' ' && *c != '\t') out += *c;
+      }
+    }
+    std::fclose(f);
+  }
+  return out;
+}
+
+long CurrentRssKb() {
+  long pages = 0, resident = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * 4;
+}
+}  // namespace
 
 int main(int argc, char** argv) {
   const double minutes = argc > 1 ? std::atof(argv[1]) : 10.0;
@@ -39,6 +70,14 @@ int main(int argc, char** argv) {
     const int top = (i * kScrollPx) % (kPageH - kH);
     animation.AddFrame(std::span(page.data() + static_cast<std::size_t>(top) * kW, static_cast<std::size_t>(kW) * kH),
                        kW, kH, 10, DitherMode::kNone);
+    if ((i + 1) % 600 == 0) {  // one line per recorded minute: memory should stay flat
+      rusage now{};
+      getrusage(RUSAGE_SELF, &now);
+      std::fprintf(stderr, "minute %d: peak_rss_kb=%ld current_rss_kb=%ld%s encoded_bytes=%llu spilled_bytes=%llu\n",
+                   (i + 1) / 600, now.ru_maxrss, CurrentRssKb(), RssSplit().c_str(),
+                   static_cast<unsigned long long>(animation.encoded_bytes()),
+                   static_cast<unsigned long long>(animation.spilled_bytes()));
+    }
   }
   std::FILE* f = std::fopen(out.c_str(), "wb");
   const bool ok = f != nullptr && animation.WriteTo(f) && std::fclose(f) == 0;

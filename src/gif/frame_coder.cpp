@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "gif/gif_writer.h"
 #include "gif/lzw.h"
 
 namespace ostrel::gif {
@@ -138,8 +139,13 @@ EncodedRegion EncodeRegion(const FrameRegion& region) {
   }
 
   FinishTable(enc, palette);
-  enc.image_data.reserve(n / 2 + 64);
-  AppendLzwImageData(indices, std::max(2, enc.table_bits), enc.image_data);
+  // LZW output goes to a reused buffer first and is then copied at its exact
+  // size: large short-lived allocations would fragment the heap over a long
+  // recording.
+  thread_local Bytes lzw_out;
+  lzw_out.clear();
+  AppendLzwImageData(indices, std::max(2, enc.table_bits), lzw_out);
+  enc.image_data.assign(lzw_out.begin(), lzw_out.end());
 
   // Unchanged pixels drawn in their own colours instead of transparent: an
   // exact palette of the whole box may compress better (text that moved).
@@ -155,9 +161,10 @@ EncodedRegion EncodeRegion(const FrameRegion& region) {
     ExactIndex index(all_colours);
     for (std::size_t i = 0; i < n; ++i) indices[i] = static_cast<std::uint8_t>(index.Find(pixels[i]));
     FinishTable(opaque, all_colours);
-    opaque.image_data.reserve(enc.image_data.size());
-    AppendLzwImageData(indices, std::max(2, opaque.table_bits), opaque.image_data);
-    if (opaque.image_data.size() + opaque.colour_table.size() < enc.image_data.size() + enc.colour_table.size()) {
+    lzw_out.clear();
+    AppendLzwImageData(indices, std::max(2, opaque.table_bits), lzw_out);
+    if (lzw_out.size() + opaque.colour_table.size() < enc.image_data.size() + enc.colour_table.size()) {
+      opaque.image_data.assign(lzw_out.begin(), lzw_out.end());
       return opaque;
     }
   }
