@@ -1,1 +1,87 @@
-int main(){}
+// Micro-benchmarks of one frame's encoding (palette + mapping + LZW) on the
+// calling thread: a 1920x1080 frame in which every pixel changed, in many
+// colours, and a typing-sized change (under 50k pixels). Prints the median
+// thread CPU time of each in milliseconds.
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "gif/frame_coder.h"
+
+using namespace ostrel::gif;
+
+namespace {
+
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+template <typename F>
+double MedianMs(int runs, F&& f) {
+  std::vector<double> ms;
+  for (int i = 0; i < runs; ++i) {
+    const double t0 = ThreadCpuMs();
+    f();
+    ms.push_back(ThreadCpuMs() - t0);
+  }
+  std::sort(ms.begin(), ms.end());
+  return ms[ms.size() / 2];
+}
+
+// Photo-like content: smooth colour fields, texture and noise.
+FrameRegion FullFrame(int w, int h) {
+  FrameRegion r;
+  r.width = w;
+  r.height = h;
+  r.pixels.resize(static_cast<std::size_t>(w) * h);
+  std::mt19937 rng(7);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int n = static_cast<int>(rng() % 11) - 5;
+      const int red = (x * 255 / w + ((x * y) >> 9)) % 256, green = (y * 255 / h + n + 256) % 256,
+                blue = ((x + y) / 8 + (x ^ y) % 32) % 256;
+      r.pixels[static_cast<std::size_t>(y) * w + x] = MakePixel(red, green, blue);
+    }
+  return r;
+}
+
+// A word typed into a text field: anti-aliased dark text on white, where most
+// of the box did not change.
+FrameRegion TypingChange() {
+  FrameRegion r;
+  r.width = 320;
+  r.height = 150;  // 48,000 pixels
+  r.has_unchanged = true;
+  r.pixels.resize(static_cast<std::size_t>(r.width) * r.height);
+  for (int y = 0; y < r.height; ++y)
+    for (int x = 0; x < r.width; ++x) {
+      const bool ink = ((x / 2) % 7 < 3) && ((y / 3) % 5 < 3) && y > 60 && y < 90 && x > 200;
+      const int shade = ink ? 40 + (x * 13 + y * 7) % 90 : 255;
+      Pixel p = MakePixel(shade, shade, shade + (ink ? 10 : 0));
+      if (!(y > 60 && y < 90 && x > 200)) p |= kSkipBit;
+      r.pixels[static_cast<std::size_t>(y) * r.width + x] = p;
+    }
+  return r;
+}
+
+}  // namespace
+
+int main() {
+  const FrameRegion full = FullFrame(1920, 1080);
+  std::size_t bytes = 0;
+  const double full_ms = MedianMs(9, [&] { bytes = EncodeRegion(full).image_data.size(); });
+  std::printf("full_1920x1080_ms=%.2f bytes=%zu\n", full_ms, bytes);
+  FrameRegion dithered = full;
+  dithered.dither = DitherMode::kErrorDiffusion;
+  const double dither_ms = MedianMs(9, [&] { bytes = EncodeRegion(dithered).image_data.size(); });
+  std::printf("full_1920x1080_dither_ms=%.2f bytes=%zu\n", dither_ms, bytes);
+  const FrameRegion typing = TypingChange();
+  const double typing_ms = MedianMs(101, [&] { bytes = EncodeRegion(typing).image_data.size(); });
+  std::printf("typing_320x150_ms=%.3f bytes=%zu\n", typing_ms, bytes);
+  return 0;
+}

@@ -8,7 +8,7 @@ namespace ostrel::gif {
 namespace {
 
 // Pixels waiting for a worker; AddFrame waits beyond this.
-constexpr std::size_t kMaxQueuedBytes = std::size_t{64} << 20;
+constexpr std::size_t kMaxQueuedBytes = std::size_t{16} << 20;
 constexpr std::uint64_t kMaxDelayField = 0xFFFF;
 
 }  // namespace
@@ -41,8 +41,9 @@ void Animation::WorkerLoop() {
     ++in_flight_;
     lock.unlock();
     EncodedRegion encoded = EncodeRegion(job.region);
-    job.region.pixels = {};
     lock.lock();
+    // Keep the buffer for a later frame: fresh pages cost more than the copy.
+    if (spare_buffers_.size() < 4) spare_buffers_.push_back(std::move(job.region.pixels));
     --in_flight_;
     if (job.generation == generation_ && job.slot < frames_.size()) {
       Store(frames_[job.slot], std::move(encoded));
@@ -52,28 +53,30 @@ void Animation::WorkerLoop() {
 }
 
 void Animation::Store(Frame& frame, EncodedRegion&& encoded) {
-  Bytes data;
-  data.reserve(encoded.colour_table.size() + encoded.image_data.size());
-  data.insert(data.end(), encoded.colour_table.begin(), encoded.colour_table.end());
-  data.insert(data.end(), encoded.image_data.begin(), encoded.image_data.end());
-  encoded.colour_table = {};
-  encoded.image_data = {};
+  // Kept as the coder made them (exact-size buffers, no further copies), so
+  // a long recording does not fragment the heap.
   frame.meta = std::move(encoded);
-  frame.length = data.size();
   frame.ready = true;
-  if (memory_bytes_ + data.size() > spill_threshold_ && !spill_failed_) {
+  const std::size_t size = frame.meta.colour_table.size() + frame.meta.image_data.size();
+  frame.length = size;
+  if (memory_bytes_ + size > spill_threshold_ && !spill_failed_) {
     if (spill_ == nullptr) spill_ = std::tmpfile();
+    const Bytes& table = frame.meta.colour_table;
+    const Bytes& data = frame.meta.image_data;
     if (spill_ != nullptr && std::fseek(spill_, static_cast<long>(spill_size_), SEEK_SET) == 0 &&
+        std::fwrite(table.data(), 1, table.size(), spill_) == table.size() &&
         std::fwrite(data.data(), 1, data.size(), spill_) == data.size()) {
       frame.file_offset = static_cast<std::int64_t>(spill_size_);
-      spill_size_ += data.size();
+      spill_size_ += size;
+      // Release the buffers (assigning {} would keep their capacity).
+      Bytes().swap(frame.meta.colour_table);
+      Bytes().swap(frame.meta.image_data);
       return;
     }
     // No room for a temporary file: keep the data in memory instead.
     spill_failed_ = true;
   }
-  memory_bytes_ += data.size();
-  frame.data = std::move(data);
+  memory_bytes_ += size;
 }
 
 void Animation::DropAll(std::unique_lock<std::mutex>& lock) {
@@ -82,6 +85,7 @@ void Animation::DropAll(std::unique_lock<std::mutex>& lock) {
   queued_bytes_ = 0;
   work_done_.wait(lock, [this] { return in_flight_ == 0; });
   frames_.clear();
+  spare_buffers_.clear();
   memory_bytes_ = 0;
   if (spill_ != nullptr) std::fclose(spill_);
   spill_ = nullptr;
@@ -102,7 +106,7 @@ void Animation::Clear() {
   std::unique_lock lock(mutex_);
   DropAll(lock);
   settings_ = {};
-  canvas_ = {};
+  std::vector<Pixel>().swap(canvas_);
   have_frame_ = false;
   started_ = false;
 }
@@ -145,6 +149,13 @@ void Animation::AddFrame(std::span<const Pixel> pixels, int image_width, int ima
   job.region.width = max_x - min_x + 1;
   job.region.height = max_y - min_y + 1;
   job.region.dither = dither;
+  {
+    std::lock_guard lock(mutex_);
+    if (!spare_buffers_.empty()) {
+      job.region.pixels = std::move(spare_buffers_.back());
+      spare_buffers_.pop_back();
+    }
+  }
   job.region.pixels.resize(static_cast<std::size_t>(job.region.width) * job.region.height);
   bool has_unchanged = false;
   for (int y = min_y; y <= max_y; ++y) {
@@ -204,9 +215,15 @@ std::uint64_t Animation::encoded_bytes() const {
   return memory_bytes_ + spill_size_;
 }
 
+std::uint64_t Animation::spilled_bytes() const {
+  std::lock_guard lock(mutex_);
+  return spill_size_;
+}
+
 bool Animation::ReadStored(const Frame& frame, Bytes& out) const {
   if (frame.file_offset < 0) {
-    out.insert(out.end(), frame.data.begin(), frame.data.end());
+    out.insert(out.end(), frame.meta.colour_table.begin(), frame.meta.colour_table.end());
+    out.insert(out.end(), frame.meta.image_data.begin(), frame.meta.image_data.end());
     return true;
   }
   const std::size_t at = out.size();

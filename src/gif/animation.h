@@ -36,7 +36,7 @@ struct AnimationSettings {
 // internal).
 class Animation {
  public:
-  explicit Animation(int worker_count = 0, std::size_t spill_threshold_bytes = std::size_t{64} << 20);
+  explicit Animation(int worker_count = 0, std::size_t spill_threshold_bytes = std::size_t{32} << 20);
   ~Animation();
   Animation(const Animation&) = delete;
   Animation& operator=(const Animation&) = delete;
@@ -62,6 +62,8 @@ class Animation {
   std::size_t frame_count() const;
   // Encoded bytes held (in memory and in the spill file).
   std::uint64_t encoded_bytes() const;
+  // The part of it moved to the temporary file.
+  std::uint64_t spilled_bytes() const;
 
   // Writes the complete GIF file. Returns false on a write error.
   bool WriteTo(std::FILE* file);
@@ -76,9 +78,8 @@ class Animation {
   struct Frame {
     std::uint64_t delay_cs = 0;
     bool ready = false;
-    EncodedRegion meta;            // colour_table and image_data moved to `data` or the spill file
-    Bytes data;                    // colour table followed by image data, when in memory
-    std::int64_t file_offset = -1;  // where they are in the spill file otherwise
+    EncodedRegion meta;             // its colour table and image data are emptied when spilled
+    std::int64_t file_offset = -1;  // where they are in the spill file, if there
     std::uint64_t length = 0;
   };
 
@@ -103,6 +104,7 @@ class Animation {
   bool stopping_ = false;
   std::uint64_t generation_ = 0;
   std::deque<Frame> frames_;
+  std::vector<std::vector<Pixel>> spare_buffers_;
   std::size_t memory_bytes_ = 0;
   std::size_t spill_threshold_ = 0;
   std::FILE* spill_ = nullptr;

@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <bit>
 
+#include "gif/gif_writer.h"
 #include "gif/lzw.h"
 
 namespace ostrel::gif {
 namespace {
+
+// Palette size for photographic frames: 150 colours keep mean SSIM on video
+// content well above a global-palette encoder's while LZW codes stay short.
+constexpr int kPhotoColours = 150;
 
 int TableBits(std::size_t entries) {
   int bits = 1;
@@ -17,7 +22,7 @@ int TableBits(std::size_t entries) {
 // Error diffusion (Floyd-Steinberg, serpentine, damped to 7/8) over the
 // changed pixels only: unchanged pixels stay as they are shown, so a still
 // area never changes from frame to frame.
-void MapDithered(const FrameRegion& region, NearestColour& nearest, std::span<const Pixel> palette,
+void MapDithered(const FrameRegion& region, NearestColour& nearest, bool exact, std::span<const Pixel> palette,
                  std::vector<std::uint8_t>& out, int transparent) {
   const int w = region.width;
   std::vector<int> err_now((static_cast<std::size_t>(w) + 2) * 3, 0);
@@ -40,7 +45,7 @@ void MapDithered(const FrameRegion& region, NearestColour& nearest, std::span<co
       const unsigned r = static_cast<unsigned>(std::clamp(want[0], 0, 255));
       const unsigned g = static_cast<unsigned>(std::clamp(want[1], 0, 255));
       const unsigned b = static_cast<unsigned>(std::clamp(want[2], 0, 255));
-      const std::uint8_t idx = nearest.Find(r, g, b);
+      const std::uint8_t idx = exact ? nearest.FindExact(MakePixel(r, g, b)) : nearest.Find(r, g, b);
       out[i] = idx;
       const Pixel q = palette[idx];
       const int diff[3] = {static_cast<int>(r) - static_cast<int>(RedOf(q)),
@@ -59,6 +64,17 @@ void MapDithered(const FrameRegion& region, NearestColour& nearest, std::span<co
   }
 }
 
+void FinishTable(EncodedRegion& enc, const std::vector<Pixel>& palette) {
+  const std::size_t entries = palette.size() + (enc.transparent_index >= 0 ? 1 : 0);
+  enc.table_bits = TableBits(entries);
+  enc.colour_table.assign(std::size_t{3} << enc.table_bits, 0);
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    enc.colour_table[3 * i] = static_cast<std::uint8_t>(RedOf(palette[i]));
+    enc.colour_table[3 * i + 1] = static_cast<std::uint8_t>(GreenOf(palette[i]));
+    enc.colour_table[3 * i + 2] = static_cast<std::uint8_t>(BlueOf(palette[i]));
+  }
+}
+
 }  // namespace
 
 EncodedRegion EncodeRegion(const FrameRegion& region) {
@@ -73,7 +89,8 @@ EncodedRegion EncodeRegion(const FrameRegion& region) {
   const int colour_limit = transparency ? 255 : 256;
 
   std::vector<Pixel> palette;
-  std::vector<std::uint8_t> indices(n);
+  thread_local std::vector<std::uint8_t> indices;  // reused: no fresh pages per frame
+  indices.resize(n);
   enc.exact = CollectExactPalette(pixels, colour_limit, palette);
   if (enc.exact) {
     if (palette.empty()) palette.push_back(0);
@@ -97,30 +114,60 @@ EncodedRegion EncodeRegion(const FrameRegion& region) {
     }
     enc.transparent_index = t;
   } else {
-    palette = QuantizeColours(pixels, colour_limit);
+    // Screen content (a few thousand colours at most) gets the full palette,
+    // two k-means passes and exact nearest colours: it is cheap there and
+    // keeps text and edges clean. Photographic content gets fewer colours
+    // (shorter LZW codes) and the table-driven mapping.
+    const bool screen_like = !FrequentColours(pixels, 256, 1).empty();
+    palette = screen_like ? QuantizeColours(pixels, colour_limit, 0, 2)
+                          : QuantizeColours(pixels, std::min(colour_limit, kPhotoColours), 0, 1);
     const int t = transparency ? static_cast<int>(palette.size()) : -1;
     NearestColour nearest(palette);
     if (region.dither == DitherMode::kErrorDiffusion) {
-      MapDithered(region, nearest, palette, indices, t);
+      MapDithered(region, nearest, screen_like, palette, indices, t);
     } else {
       for (std::size_t i = 0; i < n; ++i) {
         const Pixel p = pixels[i];
-        indices[i] = (p & kSkipBit) ? static_cast<std::uint8_t>(t) : nearest.Find(p);
+        if (p & kSkipBit) {
+          indices[i] = static_cast<std::uint8_t>(t);
+          continue;
+        }
+        indices[i] = screen_like ? nearest.FindExact(p) : nearest.Find(p);
       }
     }
     enc.transparent_index = t;
   }
 
-  const std::size_t entries = palette.size() + (enc.transparent_index >= 0 ? 1 : 0);
-  enc.table_bits = TableBits(entries);
-  enc.colour_table.assign(std::size_t{3} << enc.table_bits, 0);
-  for (std::size_t i = 0; i < palette.size(); ++i) {
-    enc.colour_table[3 * i] = static_cast<std::uint8_t>(RedOf(palette[i]));
-    enc.colour_table[3 * i + 1] = static_cast<std::uint8_t>(GreenOf(palette[i]));
-    enc.colour_table[3 * i + 2] = static_cast<std::uint8_t>(BlueOf(palette[i]));
+  FinishTable(enc, palette);
+  // LZW output goes to a reused buffer first and is then copied at its exact
+  // size: large short-lived allocations would fragment the heap over a long
+  // recording.
+  thread_local Bytes lzw_out;
+  lzw_out.clear();
+  AppendLzwImageData(indices, std::max(2, enc.table_bits), lzw_out);
+  enc.image_data.assign(lzw_out.begin(), lzw_out.end());
+
+  // Unchanged pixels drawn in their own colours instead of transparent: an
+  // exact palette of the whole box may compress better (text that moved).
+  std::vector<Pixel> all_colours;
+  if (enc.exact && transparency && CollectExactPalette(pixels, 256, all_colours, true)) {
+    EncodedRegion opaque;
+    opaque.left = enc.left;
+    opaque.top = enc.top;
+    opaque.width = enc.width;
+    opaque.height = enc.height;
+    opaque.exact = true;
+    opaque.transparent_index = -1;
+    ExactIndex index(all_colours);
+    for (std::size_t i = 0; i < n; ++i) indices[i] = static_cast<std::uint8_t>(index.Find(pixels[i]));
+    FinishTable(opaque, all_colours);
+    lzw_out.clear();
+    AppendLzwImageData(indices, std::max(2, opaque.table_bits), lzw_out);
+    if (lzw_out.size() + opaque.colour_table.size() < enc.image_data.size() + enc.colour_table.size()) {
+      opaque.image_data.assign(lzw_out.begin(), lzw_out.end());
+      return opaque;
+    }
   }
-  enc.image_data.reserve(n / 2 + 64);
-  AppendLzwImageData(indices, std::max(2, enc.table_bits), enc.image_data);
   return enc;
 }
 

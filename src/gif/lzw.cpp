@@ -8,7 +8,7 @@ namespace ostrel::gif {
 namespace {
 
 constexpr int kMaxCodes = 4096;
-constexpr int kHashBits = 13;
+constexpr int kHashBits = 14;
 constexpr std::uint32_t kHashSize = 1u << kHashBits;
 
 // Packs codes least significant bit first into 255-byte data sub-blocks.
@@ -52,28 +52,29 @@ class SubBlockWriter {
   int fill_ = 0;
 };
 
-// String table: maps (prefix code, next index) to a code, open addressing.
+// String table: maps (prefix code, next index) to a code. Open addressing;
+// each slot packs the 20-bit key and the 12-bit code into one word.
 class StringTable {
  public:
   StringTable() { Clear(); }
-  void Clear() { std::memset(keys_.data(), 0xFF, sizeof(keys_)); }
-  // Returns the slot for `key`; keys_[slot] is either key or empty.
+  void Clear() { std::memset(slots_.data(), 0xFF, sizeof(slots_)); }
+  // Returns the slot for `key`: either holding it or empty.
   std::uint32_t Find(std::uint32_t key) const {
     std::uint32_t slot = (key * 2654435761u) >> (32 - kHashBits);
-    while (keys_[slot] != key && keys_[slot] != kEmpty) slot = (slot + 1) & (kHashSize - 1);
-    return slot;
+    for (;;) {
+      const std::uint32_t v = slots_[slot];
+      if (v == kEmpty || (v >> 12) == key) return slot;
+      slot = (slot + 1) & (kHashSize - 1);
+    }
   }
-  bool Has(std::uint32_t slot) const { return keys_[slot] != kEmpty; }
-  std::uint16_t Code(std::uint32_t slot) const { return codes_[slot]; }
-  void Set(std::uint32_t slot, std::uint32_t key, std::uint16_t code) {
-    keys_[slot] = key;
-    codes_[slot] = code;
-  }
+  bool Has(std::uint32_t slot) const { return slots_[slot] != kEmpty; }
+  std::uint16_t Code(std::uint32_t slot) const { return static_cast<std::uint16_t>(slots_[slot] & 0xFFF); }
+  void Set(std::uint32_t slot, std::uint32_t key, std::uint16_t code) { slots_[slot] = (key << 12) | code; }
 
  private:
+  // Never a real entry: a prefix is always below the code its extension gets.
   static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
-  std::array<std::uint32_t, kHashSize> keys_;
-  std::array<std::uint16_t, kHashSize> codes_;
+  std::array<std::uint32_t, kHashSize> slots_;
 };
 
 }  // namespace

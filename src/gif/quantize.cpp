@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace ostrel::gif {
 
 // ---- exact palettes --------------------------------------------------------
 
-bool CollectExactPalette(std::span<const Pixel> pixels, int limit, std::vector<Pixel>& palette) {
+bool CollectExactPalette(std::span<const Pixel> pixels, int limit, std::vector<Pixel>& palette,
+                         bool include_skipped) {
   palette.clear();
   constexpr unsigned kBits = 10;
   constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
@@ -16,7 +18,7 @@ bool CollectExactPalette(std::span<const Pixel> pixels, int limit, std::vector<P
   std::memset(table, 0xFF, sizeof(table));
   Pixel last = kEmpty;
   for (const Pixel raw : pixels) {
-    if (raw & kSkipBit) continue;
+    if ((raw & kSkipBit) && !include_skipped) continue;
     const Pixel p = raw & 0xFFFFFF;
     if (p == last) continue;
     last = p;
@@ -28,6 +30,51 @@ bool CollectExactPalette(std::span<const Pixel> pixels, int limit, std::vector<P
     palette.push_back(p);
   }
   return true;
+}
+
+std::vector<Pixel> FrequentColours(std::span<const Pixel> pixels, int max_colours, std::uint32_t min_count) {
+  constexpr unsigned kBits = 14;
+  constexpr std::size_t kMaxDistinct = 8192;
+  constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+  std::vector<std::uint32_t> keys(1u << kBits, kEmpty);
+  std::vector<std::uint32_t> counts(1u << kBits, 0);
+  std::size_t distinct = 0;
+  std::uint64_t total = 0;
+  Pixel last = kEmpty;
+  std::uint32_t last_slot = 0;
+  for (const Pixel raw : pixels) {
+    if (raw & kSkipBit) continue;
+    ++total;
+    const Pixel p = raw & 0xFFFFFF;
+    if (p == last) {
+      ++counts[last_slot];
+      continue;
+    }
+    std::uint32_t slot = (p * 2654435761u) >> (32 - kBits);
+    while (keys[slot] != kEmpty && keys[slot] != p) slot = (slot + 1) & ((1u << kBits) - 1);
+    if (keys[slot] == kEmpty) {
+      if (++distinct > kMaxDistinct) return {};
+      keys[slot] = p;
+    }
+    ++counts[slot];
+    last = p;
+    last_slot = slot;
+  }
+  std::vector<std::pair<std::uint32_t, Pixel>> by_count;
+  by_count.reserve(distinct);
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (keys[i] != kEmpty && counts[i] >= min_count) by_count.emplace_back(counts[i], keys[i]);
+  const std::size_t keep = std::min(by_count.size(), static_cast<std::size_t>(std::max(max_colours, 0)));
+  std::partial_sort(by_count.begin(), by_count.begin() + static_cast<std::ptrdiff_t>(keep), by_count.end(),
+                    [](const auto& a, const auto& b) { return a.first > b.first || (a.first == b.first && a.second < b.second); });
+  std::vector<Pixel> out;
+  std::uint64_t covered = 0;
+  for (std::size_t i = 0; i < keep; ++i) {
+    out.push_back(by_count[i].second);
+    covered += by_count[i].first;
+  }
+  if (covered * 2 < total) return {};
+  return out;
 }
 
 ExactIndex::ExactIndex(std::span<const Pixel> palette)
@@ -185,16 +232,10 @@ bool Cut(Box& a, Box& b, const Moments& m) {
   return true;
 }
 
-int Dist2(int r1, int g1, int b1, Pixel p) {
-  const int dr = r1 - static_cast<int>(RedOf(p));
-  const int dg = g1 - static_cast<int>(GreenOf(p));
-  const int db = b1 - static_cast<int>(BlueOf(p));
-  return dr * dr + dg * dg + db * db;
-}
-
 }  // namespace
 
-std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colours, int kmeans_passes) {
+std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colours, double enough_error,
+                                   int kmeans_passes) {
   max_colours = std::clamp(max_colours, 1, 256);
   thread_local Moments m;
   std::fill(m.wt.begin(), m.wt.end(), 0);
@@ -262,12 +303,21 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
   std::vector<Box> boxes(static_cast<std::size_t>(max_colours));
   std::vector<double> vv(static_cast<std::size_t>(max_colours), 0.0);
   boxes[0] = {0, 32, 0, 32, 0, 32};
+  std::vector<double> error(static_cast<std::size_t>(max_colours), 0.0);
+  error[0] = Variance(boxes[0], m);
+  double total_error = error[0];
+  const double enough_total = enough_error * static_cast<double>(Vol(boxes[0], m.wt));
   int count = 1;
   int next = 0;
   for (int i = 1; i < max_colours; ++i) {
+    if (total_error <= enough_total) break;
     if (Cut(boxes[next], boxes[i], m)) {
-      vv[next] = boxes[next].volume() > 1 ? Variance(boxes[next], m) : 0.0;
-      vv[i] = boxes[i].volume() > 1 ? Variance(boxes[i], m) : 0.0;
+      total_error -= error[next];
+      error[next] = Variance(boxes[next], m);
+      error[i] = Variance(boxes[i], m);
+      total_error += error[next] + error[i];
+      vv[next] = boxes[next].volume() > 1 ? error[next] : 0.0;
+      vv[i] = boxes[i].volume() > 1 ? error[i] : 0.0;
       count = i + 1;
     } else {
       vv[next] = 0.0;
@@ -303,9 +353,9 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
     std::fill(sum.begin(), sum.end(), 0.0);
     NearestColour nearest(palette);
     for (const Occupied& o : occupied) {
-      const std::uint8_t j = nearest.Find(static_cast<unsigned>(std::lround(o.r)),
-                                          static_cast<unsigned>(std::lround(o.g)),
-                                          static_cast<unsigned>(std::lround(o.b)));
+      const std::uint8_t j = nearest.FindExact(MakePixel(static_cast<unsigned>(std::lround(o.r)),
+                                                         static_cast<unsigned>(std::lround(o.g)),
+                                                         static_cast<unsigned>(std::lround(o.b))));
       sum[j * 4] += o.count;
       sum[j * 4 + 1] += o.r * o.count;
       sum[j * 4 + 2] += o.g * o.count;
@@ -324,71 +374,95 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
 
 // ---- nearest colour ----------------------------------------------------------
 
-namespace {
-constexpr unsigned kCellBits = 5;
-constexpr unsigned kCacheBits = 13;
-}  // namespace
-
 NearestColour::NearestColour(std::span<const Pixel> palette)
-    : palette_(palette.begin(), palette.end()),
-      cell_start_(1u << (3 * kCellBits), -1),
-      cell_count_(1u << (3 * kCellBits), 0),
-      cache_key_(1u << kCacheBits, 0xFFFFFFFFu),
-      cache_value_(1u << kCacheBits, 0) {
-  if (palette_.empty()) palette_.push_back(0);
-  if (palette_.size() > 256) palette_.resize(256);
+    : table_(std::size_t{1} << 18, kUnknown), coarse_start_(std::size_t{1} << 15, -1), coarse_count_(std::size_t{1} << 15, 0) {
+  count_ = std::min<std::size_t>(std::max<std::size_t>(palette.size(), 1), 256);
+  const std::size_t padded = (count_ + 7) & ~std::size_t{7};
+  // Padding entries sit far outside the cube so they never win.
+  red_.assign(padded, 1000);
+  green_.assign(padded, 1000);
+  blue_.assign(padded, 1000);
+  for (std::size_t i = 0; i < count_; ++i) {
+    const Pixel p = i < palette.size() ? palette[i] : 0;
+    red_[i] = static_cast<std::int32_t>(RedOf(p));
+    green_[i] = static_cast<std::int32_t>(GreenOf(p));
+    blue_[i] = static_cast<std::int32_t>(BlueOf(p));
+  }
 }
 
-void NearestColour::BuildCell(unsigned cell) {
-  constexpr int kStep = 1 << (8 - kCellBits);
-  const double half = (kStep - 1) / 2.0;
-  const double cr = ((cell >> (2 * kCellBits)) & 31) * kStep + half;
-  const double cg = ((cell >> kCellBits) & 31) * kStep + half;
-  const double cb = (cell & 31) * kStep + half;
-  double best = 1e18;
-  thread_local std::vector<double> d;
-  d.resize(palette_.size());
-  for (std::size_t i = 0; i < palette_.size(); ++i) {
-    const double dr = cr - RedOf(palette_[i]), dg = cg - GreenOf(palette_[i]), db = cb - BlueOf(palette_[i]);
-    d[i] = dr * dr + dg * dg + db * db;
-    best = std::min(best, d[i]);
+void NearestColour::BuildCoarse(unsigned coarse) {
+  // Work in half units so the cell centre (cell * 8 + 3.5) is an integer.
+  const std::int32_t r = static_cast<std::int32_t>(((coarse >> 10) & 31) * 16 + 7);
+  const std::int32_t g = static_cast<std::int32_t>(((coarse >> 5) & 31) * 16 + 7);
+  const std::int32_t b = static_cast<std::int32_t>((coarse & 31) * 16 + 7);
+  const std::size_t n = red_.size();
+  std::int32_t dist[256];
+  std::int32_t best = INT32_MAX;
+  for (std::size_t i = 0; i < n; ++i) {  // vectorises
+    const std::int32_t dr = 2 * red_[i] - r, dg = 2 * green_[i] - g, db = 2 * blue_[i] - b;
+    dist[i] = dr * dr + dg * dg + db * db;
+    best = std::min(best, dist[i]);
   }
-  // Any colour in the cell lies within `radius` of its centre, so its nearest
-  // entry is within sqrt(best) + 2 * radius of the centre.
-  const double radius = half * std::sqrt(3.0);
-  const double limit = std::sqrt(best) + 2 * radius + 0.001;
-  const double limit2 = limit * limit;
-  cell_start_[cell] = static_cast<std::int32_t>(candidates_.size());
-  std::uint16_t n = 0;
-  for (std::size_t i = 0; i < palette_.size(); ++i) {
-    if (d[i] <= limit2) {
-      candidates_.push_back(static_cast<std::uint8_t>(i));
-      ++n;
+  // Points inside the cell lie within 3.5 * sqrt(3) < 6.1 of its centre, so
+  // their nearest entry lies within sqrt(best) + 2 * 6.1 of the centre.
+  const double limit = std::sqrt(static_cast<double>(best)) / 2.0 + 12.2;
+  const std::int32_t limit4 = static_cast<std::int32_t>(std::ceil(4.0 * limit * limit));
+  coarse_start_[coarse] = static_cast<std::int32_t>(coarse_list_.size());
+  int count = 0;
+  for (std::size_t i = 0; i < count_; ++i) {
+    if (dist[i] <= limit4) {
+      coarse_list_.push_back(static_cast<std::uint8_t>(i));
+      ++count;
     }
   }
-  cell_count_[cell] = n;
+  coarse_count_[coarse] = static_cast<std::uint8_t>(count - 1);
 }
 
-std::uint8_t NearestColour::Find(unsigned r, unsigned g, unsigned b) {
-  const std::uint32_t key = (r << 16) | (g << 8) | b;
+std::uint8_t NearestColour::FindExact(Pixel p) {
+  constexpr unsigned kCacheBits = 12;
+  if (cache_key_.empty()) {
+    cache_key_.assign(1u << kCacheBits, 0xFFFFFFFFu);
+    cache_value_.assign(1u << kCacheBits, 0);
+  }
+  const std::uint32_t key = p & 0xFFFFFF;
   const std::uint32_t slot = (key * 2654435761u) >> (32 - kCacheBits);
   if (cache_key_[slot] == key) return cache_value_[slot];
-  const unsigned cell = ((r >> 3) << (2 * kCellBits)) | ((g >> 3) << kCellBits) | (b >> 3);
-  if (cell_start_[cell] < 0) BuildCell(cell);
-  const std::uint8_t* cand = candidates_.data() + cell_start_[cell];
-  const int n = cell_count_[cell];
-  int best = 1 << 30;
-  std::uint8_t best_i = cand[0];
-  for (int i = 0; i < n; ++i) {
-    const int dist = Dist2(static_cast<int>(r), static_cast<int>(g), static_cast<int>(b), palette_[cand[i]]);
-    if (dist < best) {
-      best = dist;
-      best_i = cand[i];
-    }
+  const std::int32_t r = static_cast<std::int32_t>(RedOf(p)), g = static_cast<std::int32_t>(GreenOf(p)),
+                     b = static_cast<std::int32_t>(BlueOf(p));
+  const unsigned coarse = (static_cast<unsigned>(r >> 3) << 10) | (static_cast<unsigned>(g >> 3) << 5) |
+                          static_cast<unsigned>(b >> 3);
+  if (coarse_start_[coarse] < 0) BuildCoarse(coarse);
+  const std::uint8_t* list = coarse_list_.data() + coarse_start_[coarse];
+  const int n = coarse_count_[coarse] + 1;
+  std::int32_t best = INT32_MAX;
+  for (int k = 0; k < n; ++k) {
+    const std::size_t i = list[k];
+    const std::int32_t dr = red_[i] - r, dg = green_[i] - g, db = blue_[i] - b;
+    best = std::min(best, ((dr * dr + dg * dg + db * db) << 8) | static_cast<std::int32_t>(i));
   }
   cache_key_[slot] = key;
-  cache_value_[slot] = best_i;
-  return best_i;
+  cache_value_[slot] = static_cast<std::uint8_t>(best & 0xFF);
+  return cache_value_[slot];
+}
+
+std::uint8_t NearestColour::Fill(unsigned cell) {
+  const unsigned r6 = (cell >> 12) & 63, g6 = (cell >> 6) & 63, b6 = cell & 63;
+  const unsigned coarse = ((r6 >> 1) << 10) | ((g6 >> 1) << 5) | (b6 >> 1);
+  if (coarse_start_[coarse] < 0) BuildCoarse(coarse);
+  const std::int32_t r = static_cast<std::int32_t>(r6 * 4 + 2);
+  const std::int32_t g = static_cast<std::int32_t>(g6 * 4 + 2);
+  const std::int32_t b = static_cast<std::int32_t>(b6 * 4 + 2);
+  const std::uint8_t* list = coarse_list_.data() + coarse_start_[coarse];
+  const int n = coarse_count_[coarse] + 1;
+  std::int32_t best = INT32_MAX;
+  for (int k = 0; k < n; ++k) {
+    const std::size_t i = list[k];
+    const std::int32_t dr = red_[i] - r, dg = green_[i] - g, db = blue_[i] - b;
+    best = std::min(best, ((dr * dr + dg * dg + db * db) << 8) | static_cast<std::int32_t>(i));
+  }
+  const std::uint8_t index = static_cast<std::uint8_t>(best & 0xFF);
+  table_[cell] = index;
+  return index;
 }
 
 }  // namespace ostrel::gif

@@ -14,9 +14,18 @@ namespace ostrel::gif {
 // marks unchanged pixels with it).
 inline constexpr Pixel kSkipBit = 0x01000000u;
 
-// Collects the distinct colours of the pixels without kSkipBit. Returns false
-// as soon as there are more than `limit` (at most 256) of them.
-bool CollectExactPalette(std::span<const Pixel> pixels, int limit, std::vector<Pixel>& palette);
+// Collects the distinct colours of the pixels without kSkipBit (of all pixels
+// when include_skipped). Returns false as soon as there are more than `limit`
+// (at most 256) of them.
+bool CollectExactPalette(std::span<const Pixel> pixels, int limit, std::vector<Pixel>& palette,
+                         bool include_skipped = false);
+
+// Screen content often has a few thousand colours of which a few dozen cover
+// nearly every pixel (flat areas, text, anti-aliasing). Returns up to
+// `max_colours` of the most frequent colours of the pixels without kSkipBit,
+// each used at least `min_count` times, when they cover at least half of
+// those pixels and there are at most 8192 distinct colours; else nothing.
+std::vector<Pixel> FrequentColours(std::span<const Pixel> pixels, int max_colours, std::uint32_t min_count);
 
 // Small open-addressing map from colour to palette index for exact palettes.
 class ExactIndex {
@@ -32,24 +41,41 @@ class ExactIndex {
 };
 
 // Builds a palette of at most `max_colours` colours (1..256) for the pixels
-// without kSkipBit: Wu's variance-minimising cuts, then k-means passes.
-std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colours, int kmeans_passes = 2);
+// without kSkipBit: Wu's variance-minimising cuts, then k-means passes. The
+// cuts stop early once the mean squared error per pixel (summed over R, G
+// and B) is at most `enough_error`: fewer colours, smaller LZW data.
+std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colours, double enough_error = 0,
+                                   int kmeans_passes = 1);
 
-// Finds the nearest palette entry of any colour (squared RGB distance), with
-// per-cell candidate lists and a small cache of recent colours.
+// Maps colours to palette entries through a table of 6-bit-per-channel cells,
+// each filled on first use with the entry nearest to the cell's centre
+// (squared RGB distance). A colour may thus get an entry up to a cell's
+// half-diagonal (about 3.5 levels) worse than its true nearest.
 class NearestColour {
  public:
   explicit NearestColour(std::span<const Pixel> palette);
-  std::uint8_t Find(unsigned r, unsigned g, unsigned b);
+  std::uint8_t Find(unsigned r, unsigned g, unsigned b) {
+    const unsigned cell = ((r >> 2) << 12) | ((g >> 2) << 6) | (b >> 2);
+    const std::uint16_t v = table_[cell];
+    return v != kUnknown ? static_cast<std::uint8_t>(v) : Fill(cell);
+  }
   std::uint8_t Find(Pixel p) { return Find(RedOf(p), GreenOf(p), BlueOf(p)); }
+  // The true nearest entry (slower: for pictures with few distinct colours).
+  std::uint8_t FindExact(Pixel p);
 
  private:
-  void BuildCell(unsigned cell);
+  static constexpr std::uint16_t kUnknown = 0xFFFF;
+  std::uint8_t Fill(unsigned cell);
+  void BuildCoarse(unsigned coarse);
 
-  std::vector<Pixel> palette_;
-  std::vector<std::int32_t> cell_start_;  // -1 until the cell's candidates are built
-  std::vector<std::uint16_t> cell_count_;
-  std::vector<std::uint8_t> candidates_;
+  std::vector<std::int32_t> red_, green_, blue_;  // palette, padded to a multiple of 8 with far-away entries
+  std::size_t count_ = 0;
+  std::vector<std::uint16_t> table_;
+  // Candidate entries per 5-bit cell: the only ones that can be nearest to
+  // any point inside it.
+  std::vector<std::int32_t> coarse_start_;
+  std::vector<std::uint8_t> coarse_count_;  // count - 1
+  std::vector<std::uint8_t> coarse_list_;
   std::vector<std::uint32_t> cache_key_;
   std::vector<std::uint8_t> cache_value_;
 };

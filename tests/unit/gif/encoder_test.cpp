@@ -136,6 +136,20 @@ TEST(GifRoundTrip, StaticAreasDoNotCrawlWhenDithered) {
   }
 }
 
+TEST(GifRoundTrip, SpilledAnimationWritesTheSameFile) {
+  // A spill threshold of 0 moves every encoded frame to the temporary file.
+  const std::vector<DecodedImage> frames = Sequence(ManyColours(64, 40, 2), 5);
+  Animation in_memory(2), spilled(2, 0);
+  for (Animation* a : {&in_memory, &spilled}) {
+    a->Start({64, 40, true, "s"});
+    for (const DecodedImage& f : frames) a->AddFrame(f.pixels, f.width, f.height, 10, DitherMode::kNone);
+  }
+  const std::vector<std::uint8_t> bytes = spilled.ToBytes();
+  EXPECT_GT(spilled.spilled_bytes(), 0u);
+  EXPECT_EQ(bytes, in_memory.ToBytes());
+  EXPECT_EQ(DecodeGif(bytes).frames.size(), frames.size());
+}
+
 TEST(GifRoundTrip, DelaysAndIdenticalFrames) {
   const DecodedImage a = FewColours(20, 10, 4, 0), b = FewColours(20, 10, 4, 1);
   struct Case {

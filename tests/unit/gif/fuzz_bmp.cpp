@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "gif/bmp_decoder.h"
-#include "gif/gif_encoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ostrel::gif::DecodedImage out;
