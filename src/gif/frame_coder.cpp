@@ -75,6 +75,20 @@ void FinishTable(EncodedRegion& enc, const std::vector<Pixel>& palette) {
   }
 }
 
+// LZW data of the indices, with the clearing policy that gives fewer bytes
+// when the picture is large enough to fill the string table. (Photographic
+// pictures never gained from keeping a full table, so they skip the trial.)
+void Compress(std::span<const std::uint8_t> indices, int min_code_size, std::span<const std::uint8_t> alternatives,
+              bool try_adaptive, Bytes& out) {
+  out.clear();
+  const bool filled = AppendLzwImageData(indices, min_code_size, out, alternatives, LzwClear::kAtOnce);
+  if (!try_adaptive || !filled) return;
+  thread_local Bytes other;
+  other.clear();
+  AppendLzwImageData(indices, min_code_size, other, alternatives, LzwClear::kAdaptive);
+  if (other.size() < out.size()) out.swap(other);
+}
+
 }  // namespace
 
 EncodedRegion EncodeRegion(const FrameRegion& region) {
@@ -89,28 +103,38 @@ EncodedRegion EncodeRegion(const FrameRegion& region) {
   const int colour_limit = transparency ? 255 : 256;
 
   std::vector<Pixel> palette;
+  bool screen_like = true;
   thread_local std::vector<std::uint8_t> indices;  // reused: no fresh pages per frame
+  thread_local std::vector<std::uint8_t> alternatives;  // the other index an unchanged pixel may take
   indices.resize(n);
+  alternatives.clear();
   enc.exact = CollectExactPalette(pixels, colour_limit, palette);
   if (enc.exact) {
     if (palette.empty()) palette.push_back(0);
     const int t = transparency ? static_cast<int>(palette.size()) : -1;
     ExactIndex index(palette);
+    if (transparency) alternatives.resize(n);
     int prev = -1;
     for (std::size_t i = 0; i < n; ++i) {
       const Pixel p = pixels[i];
       if (p & kSkipBit) {
-        // Either transparent or the pixel's own colour: keep the current run going.
-        if (prev >= 0 && prev != t && palette[static_cast<std::size_t>(prev)] == (p & 0xFFFFFF)) {
+        // Either transparent or the pixel's own colour, when the palette has
+        // it: keep the current run going, and let the coder take the other
+        // where that continues a string it knows.
+        const int own = index.Find(p);
+        if (prev >= 0 && prev != t && prev == own) {
           indices[i] = static_cast<std::uint8_t>(prev);
+          alternatives[i] = static_cast<std::uint8_t>(t);
         } else {
           indices[i] = static_cast<std::uint8_t>(t);
+          alternatives[i] = static_cast<std::uint8_t>(own >= 0 ? own : t);
           prev = t;
         }
         continue;
       }
       prev = index.Find(p);
       indices[i] = static_cast<std::uint8_t>(prev);
+      if (transparency) alternatives[i] = static_cast<std::uint8_t>(prev);
     }
     enc.transparent_index = t;
   } else {
@@ -118,7 +142,7 @@ EncodedRegion EncodeRegion(const FrameRegion& region) {
     // two k-means passes and exact nearest colours: it is cheap there and
     // keeps text and edges clean. Photographic content gets fewer colours
     // (shorter LZW codes) and the table-driven mapping.
-    const bool screen_like = !FrequentColours(pixels, 256, 1).empty();
+    screen_like = !FrequentColours(pixels, 256, 1).empty();
     palette = screen_like ? QuantizeColours(pixels, colour_limit, 0, 2)
                           : QuantizeColours(pixels, std::min(colour_limit, kPhotoColours), 0, 1);
     const int t = transparency ? static_cast<int>(palette.size()) : -1;
@@ -143,8 +167,7 @@ EncodedRegion EncodeRegion(const FrameRegion& region) {
   // size: large short-lived allocations would fragment the heap over a long
   // recording.
   thread_local Bytes lzw_out;
-  lzw_out.clear();
-  AppendLzwImageData(indices, std::max(2, enc.table_bits), lzw_out);
+  Compress(std::span(indices.data(), n), std::max(2, enc.table_bits), alternatives, screen_like, lzw_out);
   enc.image_data.assign(lzw_out.begin(), lzw_out.end());
 
   // Unchanged pixels drawn in their own colours instead of transparent: an
@@ -161,8 +184,7 @@ EncodedRegion EncodeRegion(const FrameRegion& region) {
     ExactIndex index(all_colours);
     for (std::size_t i = 0; i < n; ++i) indices[i] = static_cast<std::uint8_t>(index.Find(pixels[i]));
     FinishTable(opaque, all_colours);
-    lzw_out.clear();
-    AppendLzwImageData(indices, std::max(2, opaque.table_bits), lzw_out);
+    Compress(std::span(indices.data(), n), std::max(2, opaque.table_bits), {}, true, lzw_out);
     if (lzw_out.size() + opaque.colour_table.size() < enc.image_data.size() + enc.colour_table.size()) {
       opaque.image_data.assign(lzw_out.begin(), lzw_out.end());
       return opaque;
