@@ -84,7 +84,9 @@ TEST(Lzw, EveryPolicyAndChoiceDecodes) {
         ++took_alternative;
       }
     }
-    if (c.choices) EXPECT_GT(took_alternative, 0u);
+    if (c.choices) {
+      EXPECT_GT(took_alternative, 0u);
+    }
   }
 }
 
