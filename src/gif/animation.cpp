@@ -39,9 +39,35 @@ void Animation::WorkerLoop() {
     queue_.pop_front();
     queued_bytes_ -= job.region.pixels.size() * sizeof(Pixel);
     ++in_flight_;
+    if (!job.region.make_shared) {
+      work_done_.wait(lock, [&] { return shared_ready_ || job.generation != generation_; });
+      if (job.generation != generation_) {
+        --in_flight_;
+        work_done_.notify_all();
+        continue;
+      }
+      job.region.shared = shared_;
+    }
     lock.unlock();
     EncodedRegion encoded = EncodeRegion(job.region);
+    job.region.shared.reset();
     lock.lock();
+    if (job.region.make_shared && job.generation == generation_) {
+      if (!encoded.local_table) {
+        auto shared = std::make_shared<SharedPalette>();
+        shared->colours = std::move(encoded.shared_colours);
+        shared->table_bits = encoded.table_bits;
+        global_table_bits_ = encoded.table_bits;
+        global_table_.assign(std::size_t{3} << encoded.table_bits, 0);
+        for (std::size_t i = 0; i < shared->colours.size(); ++i) {
+          global_table_[3 * i] = static_cast<std::uint8_t>(RedOf(shared->colours[i]));
+          global_table_[3 * i + 1] = static_cast<std::uint8_t>(GreenOf(shared->colours[i]));
+          global_table_[3 * i + 2] = static_cast<std::uint8_t>(BlueOf(shared->colours[i]));
+        }
+        shared_ = std::move(shared);
+      }
+      shared_ready_ = true;
+    }
     // Keep the buffer for a later frame: fresh pages cost more than the copy.
     if (spare_buffers_.size() < 4) spare_buffers_.push_back(std::move(job.region.pixels));
     --in_flight_;
@@ -83,6 +109,7 @@ void Animation::DropAll(std::unique_lock<std::mutex>& lock) {
   ++generation_;
   queue_.clear();
   queued_bytes_ = 0;
+  work_done_.notify_all();  // workers waiting for the global table give up
   work_done_.wait(lock, [this] { return in_flight_ == 0; });
   frames_.clear();
   spare_buffers_.clear();
@@ -91,6 +118,10 @@ void Animation::DropAll(std::unique_lock<std::mutex>& lock) {
   spill_ = nullptr;
   spill_size_ = 0;
   spill_failed_ = false;
+  shared_ready_ = false;
+  shared_.reset();
+  global_table_.clear();
+  global_table_bits_ = 1;
 }
 
 void Animation::Start(const AnimationSettings& settings) {
@@ -149,6 +180,7 @@ void Animation::AddFrame(std::span<const Pixel> pixels, int image_width, int ima
   job.region.width = max_x - min_x + 1;
   job.region.height = max_y - min_y + 1;
   job.region.dither = dither;
+  job.region.make_shared = !have_frame_;
   {
     std::lock_guard lock(mutex_);
     if (!spare_buffers_.empty()) {
@@ -238,7 +270,7 @@ bool Animation::Emit(Sink&& sink) {
   std::lock_guard lock(mutex_);
   if (!started_) return false;
   Bytes buf;
-  AppendHeader(buf, settings_.width, settings_.height);
+  AppendHeader(buf, settings_.width, settings_.height, global_table_, global_table_bits_);
   if (settings_.loop) AppendLoopExtension(buf, 0);
   if (!settings_.comment.empty()) AppendCommentExtension(buf, settings_.comment);
   Bytes pause_data;  // a 1x1 transparent picture that only carries delay
@@ -251,7 +283,7 @@ bool Animation::Emit(Sink&& sink) {
     AppendGraphicControlExtension(buf, Disposal::kDoNotDispose, static_cast<std::uint16_t>(first),
                                   frame.meta.transparent_index);
     AppendImageDescriptor(buf, frame.meta.left, frame.meta.top, frame.meta.width, frame.meta.height,
-                          frame.meta.table_bits);
+                          frame.meta.local_table ? frame.meta.table_bits : 0);
     if (!ReadStored(frame, buf)) return false;
     // A delay longer than the 16-bit field holds continues on empty frames.
     while (left > 0) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -111,6 +112,12 @@ class Animation {
   std::uint64_t spill_size_ = 0;
   bool spill_failed_ = false;
   std::vector<std::thread> workers_;
+  // The global colour table, made by the first frame's worker; later frames
+  // wait for it before they are encoded.
+  bool shared_ready_ = false;
+  std::shared_ptr<const SharedPalette> shared_;
+  Bytes global_table_;
+  int global_table_bits_ = 1;
 };
 
 }  // namespace ostrel::gif

@@ -75,9 +75,33 @@ void FinishTable(EncodedRegion& enc, const std::vector<Pixel>& palette) {
   }
 }
 
-}  // namespace
+// LZW data of the indices, with the clearing policy that gives fewer bytes
+// when the picture is large enough to fill the string table. (Photographic
+// pictures never gained from keeping a full table, so they skip the trial.)
+void Compress(std::span<const std::uint8_t> indices, int min_code_size, std::span<const std::uint8_t> alternatives,
+              bool try_adaptive, Bytes& out) {
+  out.clear();
+  const bool filled = AppendLzwImageData(indices, min_code_size, out, alternatives, LzwClear::kAtOnce);
+  if (!try_adaptive || !filled) return;
+  thread_local Bytes other;
+  other.clear();
+  AppendLzwImageData(indices, min_code_size, other, alternatives, LzwClear::kAdaptive);
+  if (other.size() < out.size()) out.swap(other);
+}
 
-EncodedRegion EncodeRegion(const FrameRegion& region) {
+std::uint64_t SquaredError(Pixel a, Pixel b) {
+  const int dr = static_cast<int>(RedOf(a)) - static_cast<int>(RedOf(b));
+  const int dg = static_cast<int>(GreenOf(a)) - static_cast<int>(GreenOf(b));
+  const int db = static_cast<int>(BlueOf(a)) - static_cast<int>(BlueOf(b));
+  return static_cast<std::uint64_t>(dr * dr + dg * dg + db * db);
+}
+
+// The frame with a palette of its own. `palette_out` receives the colours;
+// `error_out` the summed squared error of the changed pixels when they were
+// mapped without dithering (0 when exact).
+EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, std::vector<Pixel>& palette,
+                          std::uint64_t& error_out) {
+  error_out = 0;
   EncodedRegion enc;
   enc.left = region.left;
   enc.top = region.top;
@@ -86,31 +110,41 @@ EncodedRegion EncodeRegion(const FrameRegion& region) {
   const std::size_t n = static_cast<std::size_t>(region.width) * static_cast<std::size_t>(region.height);
   const std::span<const Pixel> pixels(region.pixels.data(), n);
   const bool transparency = region.has_unchanged;
-  const int colour_limit = transparency ? 255 : 256;
+  if (transparency) colour_limit = std::min(colour_limit, 255);
 
-  std::vector<Pixel> palette;
+  palette.clear();
+  bool screen_like = true;
   thread_local std::vector<std::uint8_t> indices;  // reused: no fresh pages per frame
+  thread_local std::vector<std::uint8_t> alternatives;  // the other index an unchanged pixel may take
   indices.resize(n);
+  alternatives.clear();
   enc.exact = CollectExactPalette(pixels, colour_limit, palette);
   if (enc.exact) {
     if (palette.empty()) palette.push_back(0);
     const int t = transparency ? static_cast<int>(palette.size()) : -1;
     ExactIndex index(palette);
+    if (transparency) alternatives.resize(n);
     int prev = -1;
     for (std::size_t i = 0; i < n; ++i) {
       const Pixel p = pixels[i];
       if (p & kSkipBit) {
-        // Either transparent or the pixel's own colour: keep the current run going.
-        if (prev >= 0 && prev != t && palette[static_cast<std::size_t>(prev)] == (p & 0xFFFFFF)) {
+        // Either transparent or the pixel's own colour, when the palette has
+        // it: keep the current run going, and let the coder take the other
+        // where that continues a string it knows.
+        const int own = index.Find(p);
+        if (prev >= 0 && prev != t && prev == own) {
           indices[i] = static_cast<std::uint8_t>(prev);
+          alternatives[i] = static_cast<std::uint8_t>(t);
         } else {
           indices[i] = static_cast<std::uint8_t>(t);
+          alternatives[i] = static_cast<std::uint8_t>(own >= 0 ? own : t);
           prev = t;
         }
         continue;
       }
       prev = index.Find(p);
       indices[i] = static_cast<std::uint8_t>(prev);
+      if (transparency) alternatives[i] = static_cast<std::uint8_t>(prev);
     }
     enc.transparent_index = t;
   } else {
@@ -118,7 +152,7 @@ EncodedRegion EncodeRegion(const FrameRegion& region) {
     // two k-means passes and exact nearest colours: it is cheap there and
     // keeps text and edges clean. Photographic content gets fewer colours
     // (shorter LZW codes) and the table-driven mapping.
-    const bool screen_like = !FrequentColours(pixels, 256, 1).empty();
+    screen_like = !FrequentColours(pixels, 256, 1).empty();
     palette = screen_like ? QuantizeColours(pixels, colour_limit, 0, 2)
                           : QuantizeColours(pixels, std::min(colour_limit, kPhotoColours), 0, 1);
     const int t = transparency ? static_cast<int>(palette.size()) : -1;
@@ -133,6 +167,7 @@ EncodedRegion EncodeRegion(const FrameRegion& region) {
           continue;
         }
         indices[i] = screen_like ? nearest.FindExact(p) : nearest.Find(p);
+        if (screen_like) error_out += SquaredError(p, palette[indices[i]]);
       }
     }
     enc.transparent_index = t;
@@ -143,8 +178,7 @@ EncodedRegion EncodeRegion(const FrameRegion& region) {
   // size: large short-lived allocations would fragment the heap over a long
   // recording.
   thread_local Bytes lzw_out;
-  lzw_out.clear();
-  AppendLzwImageData(indices, std::max(2, enc.table_bits), lzw_out);
+  Compress(std::span(indices.data(), n), std::max(2, enc.table_bits), alternatives, screen_like, lzw_out);
   enc.image_data.assign(lzw_out.begin(), lzw_out.end());
 
   // Unchanged pixels drawn in their own colours instead of transparent: an
@@ -161,12 +195,104 @@ EncodedRegion EncodeRegion(const FrameRegion& region) {
     ExactIndex index(all_colours);
     for (std::size_t i = 0; i < n; ++i) indices[i] = static_cast<std::uint8_t>(index.Find(pixels[i]));
     FinishTable(opaque, all_colours);
-    lzw_out.clear();
-    AppendLzwImageData(indices, std::max(2, opaque.table_bits), lzw_out);
+    Compress(std::span(indices.data(), n), std::max(2, opaque.table_bits), {}, true, lzw_out);
     if (lzw_out.size() + opaque.colour_table.size() < enc.image_data.size() + enc.colour_table.size()) {
       opaque.image_data.assign(lzw_out.begin(), lzw_out.end());
+      palette = std::move(all_colours);
       return opaque;
     }
+  }
+  return enc;
+}
+
+// The frame drawn with the global table, when every changed pixel keeps the
+// colour the local palette gives it (exact frames) or loses little more
+// (quantised screen content: at most four times the error).
+// Returns false when the global table does not fit.
+constexpr std::uint64_t kSharedErrorNum = 4, kSharedErrorDen = 1;
+
+bool EncodeShared(const FrameRegion& region, const SharedPalette& shared, bool need_exact, std::uint64_t local_error,
+                  EncodedRegion& enc) {
+  const std::size_t n = static_cast<std::size_t>(region.width) * static_cast<std::size_t>(region.height);
+  const std::span<const Pixel> pixels(region.pixels.data(), n);
+  const std::vector<Pixel>& colours = shared.colours;
+  const int t = static_cast<int>(colours.size());
+  thread_local std::vector<std::uint8_t> indices;
+  thread_local std::vector<std::uint8_t> alternatives;
+  indices.resize(n);
+  alternatives.resize(region.has_unchanged ? n : 0);
+  ExactIndex index(colours);
+  NearestColour nearest(colours);
+  const std::uint64_t error_limit = local_error * kSharedErrorNum / kSharedErrorDen;
+  std::uint64_t error = 0;
+  int prev = -1;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Pixel p = pixels[i];
+    const int own = index.Find(p);
+    if (p & kSkipBit) {
+      if (prev >= 0 && prev != t && prev == own) {
+        indices[i] = static_cast<std::uint8_t>(prev);
+        alternatives[i] = static_cast<std::uint8_t>(t);
+      } else {
+        indices[i] = static_cast<std::uint8_t>(t);
+        alternatives[i] = static_cast<std::uint8_t>(own >= 0 ? own : t);
+        prev = t;
+      }
+      continue;
+    }
+    if (own >= 0) {
+      prev = own;
+    } else {
+      if (need_exact) return false;
+      prev = nearest.FindExact(p);
+      error += SquaredError(p, colours[static_cast<std::size_t>(prev)]);
+      if (error > error_limit) return false;
+    }
+    indices[i] = static_cast<std::uint8_t>(prev);
+    if (!alternatives.empty()) alternatives[i] = static_cast<std::uint8_t>(prev);
+  }
+  enc = {};
+  enc.left = region.left;
+  enc.top = region.top;
+  enc.width = region.width;
+  enc.height = region.height;
+  enc.table_bits = shared.table_bits;
+  enc.transparent_index = region.has_unchanged ? t : -1;
+  enc.exact = error == 0;
+  enc.local_table = false;
+  thread_local Bytes lzw_out;
+  Compress(std::span(indices.data(), n), std::max(2, shared.table_bits), alternatives, true, lzw_out);
+  enc.image_data.assign(lzw_out.begin(), lzw_out.end());
+  return true;
+}
+
+}  // namespace
+
+EncodedRegion EncodeRegion(const FrameRegion& region) {
+  std::vector<Pixel> palette;
+  std::uint64_t error = 0;
+  const std::size_t n = static_cast<std::size_t>(region.width) * static_cast<std::size_t>(region.height);
+  if (region.make_shared) {
+    // One entry stays free for the transparent index of later frames, unless
+    // the frame needs all 256 to stay exact.
+    std::vector<Pixel> all;
+    if (CollectExactPalette(std::span(region.pixels.data(), n), 256, all) && all.size() == 256)
+      return EncodeLocal(region, 256, palette, error);
+    EncodedRegion enc = EncodeLocal(region, 255, palette, error);
+    if (enc.transparent_index >= 0 || palette.size() > 255) return enc;
+    enc.local_table = false;
+    enc.table_bits = TableBits(palette.size() + 1);
+    enc.colour_table.clear();
+    enc.shared_colours = std::move(palette);
+    return enc;
+  }
+  EncodedRegion enc = EncodeLocal(region, 256, palette, error);
+  // Dithered and photographic frames (no error measured) keep their own.
+  if (region.shared == nullptr || (!enc.exact && error == 0)) return enc;
+  EncodedRegion shared;
+  if (EncodeShared(region, *region.shared, enc.exact, error, shared) &&
+      shared.image_data.size() < enc.image_data.size() + enc.colour_table.size()) {
+    return shared;
   }
   return enc;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "gif/image.h"
@@ -10,6 +11,13 @@
 namespace ostrel::gif {
 
 enum class DitherMode { kNone, kErrorDiffusion };
+
+// The file's global colour table, made from the first frame's palette. The
+// entry after the colours is left free to serve as the transparent index.
+struct SharedPalette {
+  std::vector<Pixel> colours;  // at most 255
+  int table_bits = 1;
+};
 
 // The area of a frame to encode. Pixels that did not change since the frame
 // before carry kSkipBit; they may be drawn transparent (or in their own colour
@@ -22,6 +30,12 @@ struct FrameRegion {
   std::vector<Pixel> pixels;  // width x height
   bool has_unchanged = false;
   DitherMode dither = DitherMode::kNone;
+  // The first frame: its palette (at most 255 colours, unless it needs 256 to
+  // stay exact) becomes the global table, and it uses no local table.
+  bool make_shared = false;
+  // Later frames: the global table, used instead of a local one when that is
+  // smaller and keeps every pixel that the local palette would.
+  std::shared_ptr<const SharedPalette> shared;
 };
 
 struct EncodedRegion {
@@ -32,6 +46,8 @@ struct EncodedRegion {
   int table_bits = 1;          // colour table holds 2^table_bits entries
   int transparent_index = -1;  // -1: none
   bool exact = false;          // every changed pixel kept its colour
+  bool local_table = true;     // false: drawn with the global table
+  std::vector<Pixel> shared_colours;  // set when this frame made the global table
   std::vector<std::uint8_t> colour_table;  // 3 * 2^table_bits bytes
   std::vector<std::uint8_t> image_data;    // LZW minimum code size, sub-blocks, terminator
 };

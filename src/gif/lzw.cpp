@@ -79,8 +79,8 @@ class StringTable {
 
 }  // namespace
 
-void AppendLzwImageData(std::span<const std::uint8_t> indices, int min_code_size,
-                        std::vector<std::uint8_t>& out) {
+bool AppendLzwImageData(std::span<const std::uint8_t> indices, int min_code_size, std::vector<std::uint8_t>& out,
+                        std::span<const std::uint8_t> alternatives, LzwClear clear) {
   min_code_size = std::clamp(min_code_size, 2, 8);
   out.push_back(static_cast<std::uint8_t>(min_code_size));
   SubBlockWriter writer(out);
@@ -90,30 +90,76 @@ void AppendLzwImageData(std::span<const std::uint8_t> indices, int min_code_size
   std::uint32_t next_code = end_code + 1;
   thread_local StringTable table;
   table.Clear();
+  const bool choices = alternatives.size() == indices.size();
+
+  // Adaptive clearing: bits per pixel while the table filled up, compared
+  // with those of each later window of kWindow pixels.
+  constexpr std::size_t kWindow = 8192;
+  std::size_t segment_start = 0;     // first pixel since the last clear
+  std::uint64_t segment_bits = 0;    // bits written since the last clear
+  std::size_t full_at = 0;           // pixel where the table became full
+  std::uint64_t full_bits = 0;       // bits written until then
+  std::size_t window_start = 0;
+  std::uint64_t window_bits = 0;
+  bool full = false;
+  bool filled = false;
 
   writer.Put(clear_code, width);
   if (!indices.empty()) {
     std::uint32_t prefix = indices[0];
     for (std::size_t i = 1; i < indices.size(); ++i) {
-      const std::uint32_t c = indices[i];
-      const std::uint32_t key = (prefix << 8) | c;
-      const std::uint32_t slot = table.Find(key);
+      std::uint32_t c = indices[i];
+      std::uint32_t key = (prefix << 8) | c;
+      std::uint32_t slot = table.Find(key);
       if (table.Has(slot)) {
         prefix = table.Code(slot);
         continue;
       }
+      if (choices && alternatives[i] != c) {
+        const std::uint32_t alt_key = (prefix << 8) | alternatives[i];
+        const std::uint32_t alt_slot = table.Find(alt_key);
+        if (table.Has(alt_slot)) {
+          prefix = table.Code(alt_slot);
+          continue;
+        }
+      }
       writer.Put(prefix, width);
+      segment_bits += static_cast<std::uint64_t>(width);
       if (next_code < kMaxCodes) {
         table.Set(slot, key, static_cast<std::uint16_t>(next_code));
         ++next_code;
         if (next_code > (1u << width) && width < 12) ++width;
       }
+      bool clear_now = false;
       if (next_code == kMaxCodes) {
-        // Table full: start afresh so the dictionary follows the picture.
+        filled = true;
+        if (clear == LzwClear::kAtOnce) {
+          clear_now = true;
+        } else if (!full) {
+          full = true;
+          full_at = i;
+          full_bits = segment_bits;
+          window_start = i;
+          window_bits = segment_bits;
+        } else if (i - window_start >= kWindow) {
+          // Compare this window's bits per pixel with the filling phase's.
+          const std::uint64_t bits = segment_bits - window_bits;
+          const std::uint64_t pixels = i - window_start;
+          const std::uint64_t fill_pixels = std::max<std::size_t>(full_at - segment_start, 1);
+          if (bits * fill_pixels > full_bits * pixels) clear_now = true;
+          window_start = i;
+          window_bits = segment_bits;
+        }
+      }
+      if (clear_now) {
+        // Start afresh so the dictionary follows the picture.
         writer.Put(clear_code, width);
         table.Clear();
         width = min_code_size + 1;
         next_code = end_code + 1;
+        full = false;
+        segment_start = i;
+        segment_bits = 0;
       }
       prefix = c;
     }
@@ -123,6 +169,7 @@ void AppendLzwImageData(std::span<const std::uint8_t> indices, int min_code_size
   }
   writer.Put(end_code, width);
   writer.Finish();
+  return filled;
 }
 
 }  // namespace ostrel::gif

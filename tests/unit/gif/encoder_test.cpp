@@ -95,9 +95,16 @@ TEST(GifRoundTrip, FewColoursArePixelExactAndOnlyChangedAreasAreStored) {
     for (std::size_t i = 0; i < frames.size(); ++i) {
       EXPECT_EQ(gif.frames[i].pixels, frames[i].pixels) << "frame " << i;
     }
-    // Later frames carry only the bounding box of what changed.
+    // Later frames carry only the bounding box of what changed. Their colours
+    // are all in the first frame's palette, so the big tables are not
+    // repeated; unless the first frame needs all 256 entries (none left for
+    // transparency). Small tables may still be cheaper than the global one.
+    EXPECT_EQ(gif.global_table, c.colours < 256);
     for (std::size_t i = 1; i < frames.size(); ++i) {
       EXPECT_LT(gif.descriptors[i].Width * gif.descriptors[i].Height, 61 * 47 / 2) << "frame " << i;
+      if (c.colours >= 255) {
+        EXPECT_EQ(gif.local_table[i], c.colours == 256) << "frame " << i;
+      }
     }
   }
 }

@@ -28,7 +28,9 @@ struct DecodedGif {
   std::vector<std::string> comments;
   int image_count = 0;
   std::vector<ShownFrame> frames;
-  std::vector<GifImageDesc> descriptors;
+  std::vector<GifImageDesc> descriptors;  // ColorMap is not kept: see local_table
+  std::vector<bool> local_table;          // per image: whether it has its own colour table
+  bool global_table = false;
 };
 
 inline std::vector<std::uint8_t> ReadFile(const std::string& path) {
@@ -84,6 +86,7 @@ inline DecodedGif DecodeGif(const std::vector<std::uint8_t>& bytes) {
   };
   scan(gif->ExtensionBlocks, gif->ExtensionBlockCount);
 
+  out.global_table = gif->SColorMap != nullptr;
   std::vector<Pixel> screen(static_cast<std::size_t>(out.width) * out.height, 0);
   for (int k = 0; k < gif->ImageCount; ++k) {
     const SavedImage& img = gif->SavedImages[k];
@@ -94,6 +97,8 @@ inline DecodedGif DecodeGif(const std::vector<std::uint8_t>& bytes) {
     const ColorMapObject* map = img.ImageDesc.ColorMap ? img.ImageDesc.ColorMap : gif->SColorMap;
     const GifImageDesc& d = img.ImageDesc;
     out.descriptors.push_back(d);
+    out.descriptors.back().ColorMap = nullptr;  // freed with the file
+    out.local_table.push_back(d.ColorMap != nullptr);
     std::vector<Pixel> before = screen;
     for (int y = 0; y < d.Height; ++y) {
       for (int x = 0; x < d.Width; ++x) {
