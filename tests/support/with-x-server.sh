@@ -64,4 +64,10 @@ set +e
 "$@"
 status=$?
 set -e
+if [ $status -ne 0 ]; then
+  for log in "$fifo_dir"/wm.log "$fifo_dir"/compositor.log; do
+    [ -s "$log" ] && { echo "--- $(basename "$log"):"; tail -n 20 "$log"; } >&2
+  done
+  [ "$wm" = 1 ] && ! kill -0 "${pids[1]}" 2>/dev/null && echo "--- the window manager is no longer running" >&2
+fi
 exit $status

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 
 #include "platform/qt/form_widget.h"
 #include "platform/qt/native_widget.h"
@@ -23,11 +25,41 @@ void FormWidget::QuitWaitingLoops() {
   waiting_loops_.clear();
 }
 
+namespace {
+
+// The frame a window manager has put around `window`, as it announces it in
+// _NET_FRAME_EXTENTS (left, right, top, bottom); null when it has not.
+QMargins AnnouncedFrameExtents(WId window) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11) return {};
+  xcb_connection_t* connection = x11->connection();
+  static const char kName[] = "_NET_FRAME_EXTENTS";
+  xcb_intern_atom_reply_t* atom =
+      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof(kName) - 1, kName), nullptr);
+  if (!atom) return {};
+  const xcb_atom_t extents_atom = atom->atom;
+  free(atom);
+  if (extents_atom == XCB_ATOM_NONE) return {};
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      connection, xcb_get_property(connection, 0, static_cast<xcb_window_t>(window), extents_atom, XCB_ATOM_CARDINAL, 0, 4),
+      nullptr);
+  QMargins margins;
+  if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
+    const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    margins = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+  }
+  free(reply);
+  return margins;
+}
+
+}  // namespace
+
 QMargins FormWidget::FrameMargins() {
   const QRect frame = frameGeometry();
   const QRect client = geometry();
-  const QMargins now(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-                     frame.bottom() - client.bottom());
+  QMargins now(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+               frame.bottom() - client.bottom());
+  if (now.isNull()) now = AnnouncedFrameExtents(winId());
   if (!now.isNull()) last_frame_margins_ = now;
   return last_frame_margins_;
 }
@@ -55,7 +87,8 @@ void FormWidget::closeEvent(QCloseEvent* event) {
 
 void FormWidget::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
-  if (centre_when_framed_ && !FrameMargins().isNull()) Centre();
+  const bool framed = !FrameMargins().isNull();  // also remembers the frame
+  if (centre_when_framed_ && framed) Centre();
   if (form_) form_->NotifyPositionObserved({pos().x(), pos().y()});
 }
 

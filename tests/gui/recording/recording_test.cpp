@@ -59,6 +59,9 @@ class RecordingTest : public testing::Test {
     ASSERT_TRUE(folder.isValid());
     window.Load();
     ASSERT_TRUE(test::PumpUntil([&] { return test::IsShownOnScreen(window.SystemHandle()); }));
+    // ...and framed by the window manager, as it is long before a user starts.
+    QWidget* widget = platform::QtWidgetOf(window);
+    ASSERT_TRUE(test::PumpUntil([&] { return widget->frameGeometry() != widget->geometry(); }));
     window.选择框1.SetTicked(false);  // stay visible: this test clicks nothing
     window.选择框4.SetTicked(false);  // no pointer in frames unless a test asks
     QCursor::setPos(5, 5);
