@@ -12,7 +12,10 @@
 //      full-screen picture: ticks run against ticks expected, the frames the
 //      encoder holds, and the size of the saved file.
 //
-//   tickbench [--ticks N] [--seconds S] [--out FILE]
+//   tickbench [--ticks N] [--seconds S] [--out FILE] [--keep]
+//
+// The saved file (default /tmp/tickbench.gif) is deleted after its size is
+// taken, unless --keep is given: a minute of this picture is about a gigabyte.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -21,6 +24,9 @@
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+
+#include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -51,6 +57,22 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kIntervalMs = 50;
 
+// CPU time of the calling thread: the tick's own work, without the time the
+// thread waited or was not scheduled.
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// Minor page faults of the calling thread so far: fresh pages the tick's
+// buffers touch.
+double ThreadMinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return static_cast<double>(usage.ru_minflt);
+}
+
 double MsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
@@ -78,6 +100,40 @@ std::string LoadAverage() {
   file >> one >> five >> fifteen;
   return one + " " + five + " " + fifteen;
 }
+
+// Wall and thread CPU time of named steps, printed in the order first seen.
+class Steps {
+ public:
+  template <typename Work>
+  void Time(bool record, const std::string& name, Work work) {
+    const double cpu_start = ThreadCpuMs();
+    const auto start = Clock::now();
+    work();
+    if (!record) return;
+    const double ms = MsSince(start);
+    const double cpu_ms = ThreadCpuMs() - cpu_start;
+    auto it = std::find_if(steps_.begin(), steps_.end(), [&](const Step& s) { return s.name == name; });
+    if (it == steps_.end()) it = steps_.insert(steps_.end(), Step{name, {}, {}});
+    it->wall.push_back(ms);
+    it->cpu.push_back(cpu_ms);
+  }
+  void Print(const std::string& prefix) const {
+    for (const Step& step : steps_) {
+      const Summary wall = Summarise(step.wall);
+      const Summary cpu = Summarise(step.cpu);
+      std::printf("%s%s_ms median=%.2f p90=%.2f cpu_median=%.2f\n", prefix.c_str(), step.name.c_str(), wall.median,
+                  wall.p90, cpu.median);
+    }
+  }
+
+ private:
+  struct Step {
+    std::string name;
+    std::vector<double> wall;
+    std::vector<double> cpu;
+  };
+  std::vector<Step> steps_;
+};
 
 // Runs the event loop for `ms` milliseconds.
 void PumpFor(int ms) {
@@ -115,14 +171,21 @@ void MeasureSingleTicks(app::AppState& state, app::MainWindow& window, QSize scr
   window.时钟1.SetPeriod(0);  // the ticks below are ours
 
   int step = 0;
+  std::vector<double> cpu, faults;
   auto changed_tick = [&](std::vector<double>* times) {
     picture.ShowStep(++step);
     platform::ProcessPendingEvents();
     const std::size_t frames_before = state.GifEncoder.FrameCount();
+    const double faults_start = ThreadMinorFaults();
+    const double cpu_start = ThreadCpuMs();
     const auto start = Clock::now();
     recording::CaptureTick(state, window);
     const double ms = MsSince(start);
-    if (times) times->push_back(ms);
+    if (times) {
+      times->push_back(ms);
+      cpu.push_back(ThreadCpuMs() - cpu_start);
+      faults.push_back(ThreadMinorFaults() - faults_start);
+    }
     return state.GifEncoder.FrameCount() == frames_before + 1;
   };
 
@@ -132,6 +195,8 @@ void MeasureSingleTicks(app::AppState& state, app::MainWindow& window, QSize scr
     PumpUntil(Clock::now() + std::chrono::milliseconds(kIntervalMs));
   }
 
+  // At the recording's pace: the tick's wall time includes any wait for a
+  // busy encoder (AddFrame holds the GUI thread while its queue is full).
   std::vector<double> changed;
   int missed_changes = 0;
   auto due = Clock::now();
@@ -141,6 +206,19 @@ void MeasureSingleTicks(app::AppState& state, app::MainWindow& window, QSize scr
     PumpUntil(due);
   }
   PrintSummary("tick_changed_ms", changed);
+  PrintSummary("tick_changed_thread_cpu_ms", cpu);
+  PrintSummary("tick_changed_minor_faults", faults);
+  cpu.clear();
+
+  // The tick's own work: the encoder has finished every earlier frame.
+  std::vector<double> changed_idle;
+  for (int i = 0; i < ticks; ++i) {
+    state.GifEncoder.animation().Wait();
+    if (!changed_tick(&changed_idle)) ++missed_changes;
+  }
+  PrintSummary("tick_changed_encoder_idle_ms", changed_idle);
+  PrintSummary("tick_changed_encoder_idle_thread_cpu_ms", cpu);
+  cpu.clear();
   if (missed_changes > 0) std::printf("warning: %d changed ticks added no frame\n", missed_changes);
 
   // Let the encoder catch up so the still ticks are not slowed by it.
@@ -151,47 +229,50 @@ void MeasureSingleTicks(app::AppState& state, app::MainWindow& window, QSize scr
   for (int i = 0; i < ticks; ++i) {
     due += std::chrono::milliseconds(kIntervalMs);
     const std::size_t frames_before = state.GifEncoder.FrameCount();
+    const double cpu_start = ThreadCpuMs();
     const auto start = Clock::now();
     recording::CaptureTick(state, window);
     unchanged.push_back(MsSince(start));
+    cpu.push_back(ThreadCpuMs() - cpu_start);
     if (state.GifEncoder.FrameCount() != frames_before) ++unexpected_frames;
     PumpUntil(due);
   }
   PrintSummary("tick_unchanged_ms", unchanged);
+  PrintSummary("tick_unchanged_thread_cpu_ms", cpu);
   if (unexpected_frames > 0) std::printf("warning: %d still ticks added a frame\n", unexpected_frames);
 
   // The same work step by step through the platform calls CaptureTick makes,
-  // into an encoder of our own with the same settings.
+  // into an encoder of our own with the same settings. Each split tick starts
+  // with the encoder idle, so the steps show their own cost.
   gif::GifEncoder encoder(recording::DecodeFrameImage);
   encoder.Begin(state.GifHeaderOptions);
   gif::FrameOptions options;
   options.Dither = 1;
-  std::vector<double> capture_ms, compare_ms, draw_ms, pointer_ms, cursor_ms, readback_ms, add_ms;
+  Steps steps;
   platform::ImageBytes previous;
+  gif::DecodedImage decoded;  // kept between frames, as the encoder keeps its own
   const app::ScreenRect rect = state.RecordRect;
   auto split_tick = [&](bool record) {
-    auto t = Clock::now();
-    platform::ImageBytes capture = platform::CaptureScreenRect(rect.left, rect.top, rect.right, rect.bottom);
-    if (record) capture_ms.push_back(MsSince(t));
-    t = Clock::now();
-    const platform::Point pointer = platform::PointerPosition();
-    if (record) pointer_ms.push_back(MsSince(t));
-    t = Clock::now();
-    volatile bool same = capture == previous;
-    (void)same;
-    if (record) compare_ms.push_back(MsSince(t));
-    t = Clock::now();
-    window.画板1.DrawImage(capture, {0, 0});
-    if (record) draw_ms.push_back(MsSince(t));
-    t = Clock::now();
-    window.画板1.DrawCursorImage(platform::PointerImage(), {pointer.x - rect.left, pointer.y - rect.top});
-    if (record) cursor_ms.push_back(MsSince(t));
-    t = Clock::now();
-    const platform::ImageBytes frame = window.画板1.ReadBackBmp();
-    if (record) readback_ms.push_back(MsSince(t));
-    t = Clock::now();
-    encoder.AddFrame(options, frame);
-    if (record) add_ms.push_back(MsSince(t));
+    encoder.animation().Wait();
+    platform::ImageBytes capture;
+    steps.Time(record, "capture", [&] {
+      capture = platform::CaptureScreenRect(rect.left, rect.top, rect.right, rect.bottom);
+    });
+    platform::Point pointer;
+    steps.Time(record, "pointer", [&] { pointer = platform::PointerPosition(); });
+    steps.Time(record, "compare", [&] {
+      volatile bool same = capture == previous;
+      (void)same;
+    });
+    steps.Time(record, "canvas_draw", [&] { window.画板1.DrawImage(capture, {0, 0}); });
+    steps.Time(record, "cursor_draw", [&] {
+      window.画板1.DrawCursorImage(platform::PointerImage(), {pointer.x - rect.left, pointer.y - rect.top});
+    });
+    platform::ImageBytes frame;
+    steps.Time(record, "readback", [&] { frame = window.画板1.ReadBackBmp(); });
+    // The BMP decode AddFrame starts with, timed apart (and not part of the sum).
+    steps.Time(record, "addframe_decode_part", [&] { recording::DecodeFrameImage(frame, decoded); });
+    steps.Time(record, "addframe", [&] { encoder.AddFrame(options, frame); });
     previous = std::move(capture);
   };
   for (int i = 0; i < 5; ++i) {
@@ -208,30 +289,24 @@ void MeasureSingleTicks(app::AppState& state, app::MainWindow& window, QSize scr
     split_tick(true);
     PumpUntil(due);
   }
-  PrintSummary("split_changed_capture_ms", capture_ms);
-  PrintSummary("split_changed_pointer_ms", pointer_ms);
-  PrintSummary("split_changed_compare_ms", compare_ms);
-  PrintSummary("split_changed_canvas_draw_ms", draw_ms);
-  PrintSummary("split_changed_cursor_draw_ms", cursor_ms);
-  PrintSummary("split_changed_readback_ms", readback_ms);
-  PrintSummary("split_changed_addframe_ms", add_ms);
+  steps.Print("split_changed_");
 
   // Nothing changed: only capture, pointer and compare run.
   encoder.animation().Wait();
-  capture_ms.clear();
-  compare_ms.clear();
+  Steps still;
   for (int i = 0; i < ticks; ++i) {
-    auto t = Clock::now();
-    platform::ImageBytes capture = platform::CaptureScreenRect(rect.left, rect.top, rect.right, rect.bottom);
-    capture_ms.push_back(MsSince(t));
-    t = Clock::now();
-    volatile bool same = capture == previous;
-    (void)same;
-    compare_ms.push_back(MsSince(t));
+    platform::ImageBytes capture;
+    still.Time(true, "capture", [&] {
+      capture = platform::CaptureScreenRect(rect.left, rect.top, rect.right, rect.bottom);
+    });
+    still.Time(true, "pointer", [&] { (void)platform::PointerPosition(); });
+    still.Time(true, "compare", [&] {
+      volatile bool same = capture == previous;
+      (void)same;
+    });
     previous = std::move(capture);
   }
-  PrintSummary("split_unchanged_capture_ms", capture_ms);
-  PrintSummary("split_unchanged_compare_ms", compare_ms);
+  still.Print("split_unchanged_");
 
   state.GifEncoder.Clear();
   picture.hide();
@@ -240,7 +315,8 @@ void MeasureSingleTicks(app::AppState& state, app::MainWindow& window, QSize scr
 
 // 2. A recording driven by its own timer while another process moves the
 // picture.
-bool MeasureRecording(app::AppState& state, app::MainWindow& window, int seconds, const std::string& out) {
+bool MeasureRecording(app::AppState& state, app::MainWindow& window, int seconds, const std::string& out,
+                      bool keep) {
   QProcess animator;
   animator.setProgram(QCoreApplication::applicationDirPath() + "/tickpicture");
   animator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -256,14 +332,17 @@ bool MeasureRecording(app::AppState& state, app::MainWindow& window, int seconds
 
   PrepareWindow(state, window);
   int ticks_run = 0;
-  std::vector<double> tick_ms;
+  std::vector<double> tick_ms, tick_cpu_ms;
+  tick_cpu_ms.reserve(static_cast<std::size_t>(seconds) * 1000 / kIntervalMs + 100);
   tick_ms.reserve(static_cast<std::size_t>(seconds) * 1000 / kIntervalMs + 100);
   const std::function<void()> original = window.时钟1.OnTick;
   window.时钟1.OnTick = [&] {
     ++ticks_run;
+    const double cpu_start = ThreadCpuMs();
     const auto start = Clock::now();
     original();
     tick_ms.push_back(MsSince(start));
+    tick_cpu_ms.push_back(ThreadCpuMs() - cpu_start);
   };
 
   std::printf("load_before_recording=%s\n", LoadAverage().c_str());
@@ -282,6 +361,7 @@ bool MeasureRecording(app::AppState& state, app::MainWindow& window, int seconds
   std::printf("ticks_run=%d expected=%d ratio=%.3f elapsed_s=%.2f\n", ticks_run, expected,
               expected > 0 ? double(ticks_run) / expected : 0.0, elapsed_ms / 1000);
   PrintSummary("recording_tick_ms", tick_ms);
+  PrintSummary("recording_tick_thread_cpu_ms", tick_cpu_ms);
   const std::size_t over = static_cast<std::size_t>(
       std::count_if(tick_ms.begin(), tick_ms.end(), [](double ms) { return ms > kIntervalMs; }));
   std::printf("recording_ticks_over_interval=%zu\n", over);
@@ -295,6 +375,7 @@ bool MeasureRecording(app::AppState& state, app::MainWindow& window, int seconds
   std::printf("frames=%zu saved=%s gif_bytes=%llu save_s=%.2f path=%s\n", frames, saved.ok ? "yes" : "no",
               static_cast<unsigned long long>(bytes), save_ms / 1000, out.c_str());
   if (!saved.ok) std::fprintf(stderr, "save failed: %s\n", saved.reason.c_str());
+  if (saved.ok && !keep) std::filesystem::remove(out, ec);
   return saved.ok;
 }
 
@@ -304,10 +385,13 @@ int main(int argc, char** argv) {
   int ticks = 100;
   int seconds = 60;
   std::string out = "/tmp/tickbench.gif";
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--ticks") == 0) ticks = std::max(1, std::stoi(argv[i + 1]));
-    else if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::max(1, std::stoi(argv[i + 1]));
-    else if (std::strcmp(argv[i], "--out") == 0) out = argv[i + 1];
+  bool keep = false;
+  for (int i = 1; i < argc; ++i) {
+    const bool has_value = i + 1 < argc;
+    if (std::strcmp(argv[i], "--keep") == 0) keep = true;
+    else if (has_value && std::strcmp(argv[i], "--ticks") == 0) ticks = std::max(1, std::stoi(argv[++i]));
+    else if (has_value && std::strcmp(argv[i], "--seconds") == 0) seconds = std::max(1, std::stoi(argv[++i]));
+    else if (has_value && std::strcmp(argv[i], "--out") == 0) out = argv[++i];
   }
 
   platform::Application application(argc, argv);
@@ -327,7 +411,7 @@ int main(int argc, char** argv) {
 
   MeasureSingleTicks(state, window, QSize(screen.width, screen.height), ticks);
   std::fflush(stdout);
-  const bool ok = MeasureRecording(state, window, seconds, out);
+  const bool ok = MeasureRecording(state, window, seconds, out, keep);
   window.Destroy();
   return ok ? 0 : 1;
 }
