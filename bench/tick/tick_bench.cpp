@@ -12,7 +12,10 @@
 //      full-screen picture: ticks run against ticks expected, the frames the
 //      encoder holds, and the size of the saved file.
 //
-//   tickbench [--ticks N] [--seconds S] [--out FILE] [--keep]
+//   tickbench [--ticks N] [--seconds S] [--move-every-ms M] [--out FILE] [--keep]
+//
+// --move-every-ms sets how often tickpicture moves the picture (default 40,
+// faster than the ticks, so every tick sees a new picture).
 //
 // The saved file (default /tmp/tickbench.gif) is deleted after its size is
 // taken, unless --keep is given: a minute of this picture is about a gigabyte.
@@ -315,10 +318,11 @@ void MeasureSingleTicks(app::AppState& state, app::MainWindow& window, QSize scr
 
 // 2. A recording driven by its own timer while another process moves the
 // picture.
-bool MeasureRecording(app::AppState& state, app::MainWindow& window, int seconds, const std::string& out,
-                      bool keep) {
+bool MeasureRecording(app::AppState& state, app::MainWindow& window, int seconds, int move_every_ms,
+                      const std::string& out, bool keep) {
   QProcess animator;
   animator.setProgram(QCoreApplication::applicationDirPath() + "/tickpicture");
+  animator.setArguments({"--interval-ms", QString::number(move_every_ms)});
   animator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   animator.start();
   if (!animator.waitForStarted(10000) || !animator.waitForReadyRead(30000) ||
@@ -385,6 +389,7 @@ int main(int argc, char** argv) {
   int ticks = 100;
   int seconds = 60;
   std::string out = "/tmp/tickbench.gif";
+  int move_every_ms = 40;
   bool keep = false;
   for (int i = 1; i < argc; ++i) {
     const bool has_value = i + 1 < argc;
@@ -392,6 +397,7 @@ int main(int argc, char** argv) {
     else if (has_value && std::strcmp(argv[i], "--ticks") == 0) ticks = std::max(1, std::stoi(argv[++i]));
     else if (has_value && std::strcmp(argv[i], "--seconds") == 0) seconds = std::max(1, std::stoi(argv[++i]));
     else if (has_value && std::strcmp(argv[i], "--out") == 0) out = argv[++i];
+    else if (has_value && std::strcmp(argv[i], "--move-every-ms") == 0) move_every_ms = std::max(1, std::stoi(argv[++i]));
   }
 
   platform::Application application(argc, argv);
@@ -400,8 +406,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no X11 display\n");
     return 1;
   }
-  std::printf("screen=%dx%d interval_ms=%d ticks=%d seconds=%d cores=%d load=%s\n", screen.width, screen.height,
-              kIntervalMs, ticks, seconds, QThread::idealThreadCount(), LoadAverage().c_str());
+  std::printf("screen=%dx%d interval_ms=%d ticks=%d seconds=%d move_every_ms=%d cores=%d load=%s\n", screen.width,
+              screen.height, kIntervalMs, ticks, seconds, move_every_ms, QThread::idealThreadCount(),
+              LoadAverage().c_str());
   std::fflush(stdout);
 
   app::AppState state;
@@ -411,7 +418,7 @@ int main(int argc, char** argv) {
 
   MeasureSingleTicks(state, window, QSize(screen.width, screen.height), ticks);
   std::fflush(stdout);
-  const bool ok = MeasureRecording(state, window, seconds, out, keep);
+  const bool ok = MeasureRecording(state, window, seconds, move_every_ms, out, keep);
   window.Destroy();
   return ok ? 0 : 1;
 }
