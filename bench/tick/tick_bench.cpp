@@ -361,7 +361,9 @@ bool MeasureRecording(app::AppState& state, app::MainWindow& window, int seconds
   animator.kill();
   animator.waitForFinished(5000);
 
-  const int expected = static_cast<int>(elapsed_ms / kIntervalMs);
+  // The ticks due in the recording's nominal length; elapsed_s also counts
+  // StartRecording and the event loop's last wake-up.
+  const int expected = seconds * 1000 / kIntervalMs;
   std::printf("ticks_run=%d expected=%d ratio=%.3f elapsed_s=%.2f\n", ticks_run, expected,
               expected > 0 ? double(ticks_run) / expected : 0.0, elapsed_ms / 1000);
   PrintSummary("recording_tick_ms", tick_ms);
