@@ -141,7 +141,8 @@ class Steps {
 // Runs the event loop for `ms` milliseconds.
 void PumpFor(int ms) {
   QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  // Precise: a coarse timer may end a long wait seconds early.
+  QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
   loop.exec();
 }
 
