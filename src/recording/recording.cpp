@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "gif/bmp_decoder.h"
 #include "platform/application.h"
+#include "platform/bmp_file.h"
 #include "platform/dialogs.h"
 #include "platform/image_decode.h"
 #include "platform/pointer_image.h"
@@ -48,9 +49,33 @@ void AskAboutDithering(app::MainWindow& window, int width, int height) {
   }
 }
 
+// Every frame a tick hands over is the canvas read back as a 32-bit
+// top-down BMP. Its rows are copied here in one tight loop instead of through
+// the general reader, with that reader's limits, giving the same pixels at a
+// fraction of its cost on the GUI thread. False for anything else.
+bool DecodeOwnBmp(std::span<const std::uint8_t> file, gif::DecodedImage& image) {
+  platform::Size size;
+  const std::uint8_t* rows = platform::Bmp32Rows(file, size);
+  if (rows == nullptr) return false;
+  const unsigned planes = unsigned{file[14 + 12]} | (unsigned{file[14 + 13]} << 8);
+  if (planes != 1 || size.width > 65535 || size.height > 65535) return false;
+  const std::uint64_t count = std::uint64_t(size.width) * std::uint64_t(size.height);
+  if (count > gif::kMaxBmpPixels) return false;
+  image.width = size.width;
+  image.height = size.height;
+  image.pixels.resize(static_cast<std::size_t>(count));
+  gif::Pixel* out = image.pixels.data();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t* px = rows + 4 * i;  // blue, green, red, unused
+    out[i] = gif::Pixel{px[0]} | (gif::Pixel{px[1]} << 8) | (gif::Pixel{px[2]} << 16);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool DecodeFrameImage(std::span<const std::uint8_t> file, gif::DecodedImage& image) {
+  if (DecodeOwnBmp(file, image)) return true;
   if (gif::DecodeBmp(file, image)) return true;
   platform::Size size;
   std::vector<std::uint32_t> pixels;
