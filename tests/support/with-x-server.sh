@@ -50,7 +50,12 @@ if [ "$wm" = 1 ]; then
   xlogo -name ostrel-wm-probe >/dev/null 2>&1 &
   probe=$!
   framed() { xwininfo -name ostrel-wm-probe -tree 2>/dev/null | grep -q 'Parent window id: 0x[0-9a-f]* (has no name)'; }
-  wait_for framed || echo "warning: openbox did not frame a probe window" >&2
+  if ! wait_for framed; then
+    echo "openbox did not frame a probe window; restarting it" >&2
+    openbox --replace --sm-disable >>"$fifo_dir/wm.log" 2>&1 &
+    pids+=($!)
+    wait_for framed || { echo "openbox does not manage windows:" >&2; cat "$fifo_dir/wm.log" >&2; exit 1; }
+  fi
   kill $probe 2>/dev/null; wait $probe 2>/dev/null || true
 fi
 if [ "$compositor" = 1 ]; then
