@@ -7,8 +7,10 @@
 namespace ostrel::gif {
 namespace {
 
-// Pixels waiting for a worker; AddFrame waits beyond this.
-constexpr std::size_t kMaxQueuedBytes = std::size_t{16} << 20;
+// Pixels waiting for a worker; AddFrame waits beyond this. Room for eight
+// whole 1920x1080 frames absorbs bursts (a window opening, a page
+// scrolling) without holding up the capture timer, and still bounds memory.
+constexpr std::size_t kMaxQueuedBytes = std::size_t{64} << 20;
 constexpr std::uint64_t kMaxDelayField = 0xFFFF;
 
 }  // namespace
