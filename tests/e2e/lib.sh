@@ -7,7 +7,11 @@ pids=()
 cleanup_processes() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup_processes EXIT
 
-fail() { echo "FAIL: $*"; exit 1; }
+fail() {
+  echo "FAIL: $*"
+  import -window root "$OUT/failure-screen.png" 2>/dev/null && echo "screen at the failure: $OUT/failure-screen.png"
+  exit 1
+}
 
 # wait_window NAME_REGEX [SECONDS] -> prints the first matching window id
 wait_window() {
@@ -36,6 +40,7 @@ client_origin() {
 # click_client X Y : a left click at client coordinates of the main window.
 click_client() {
   local ox oy
+  xdotool windowactivate --sync "$main_window" 2>/dev/null || true
   read -r ox oy < <(client_origin)
   xdotool mousemove --sync $((ox + $1)) $((oy + $2)) click 1
 }
