@@ -1,5 +1,7 @@
 #include "support.h"
 
+#include "support/pump.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -22,9 +24,7 @@ void Xdotool(const QStringList& args) {
                                    << process.readAllStandardError().toStdString();
 }
 
-bool WaitUntil(const std::function<bool()>& done, int timeout_ms) {
-  return QTest::qWaitFor(done, timeout_ms);
-}
+bool WaitUntil(const std::function<bool()>& done, int timeout_ms) { return PumpUntil(done, timeout_ms); }
 
 void Settle(int ms) { QTest::qWait(ms); }
 
