@@ -1,6 +1,6 @@
 # Shared steps of the end-to-end tests: start the program, find its windows,
 # click its controls and answer its dialogs as a user does, with xdotool.
-# Source it; set PROGRAM, OUT and TOOLS (folder with gifinspect, patternwindow).
+# Source it; set PROGRAM, OUT and TOOLS (folder with gifdump, patternwindow).
 
 caption='GIF屏幕录象工具 V1.02 By Vannick'
 pids=()
@@ -81,7 +81,7 @@ close_program() {
 # check_recording FILE : the facts every recording of the whole screen shows.
 check_recording() {
   local facts
-  facts=$("$TOOLS/gifinspect" "$1") || fail "giflib cannot decode $1"
+  facts=$("$TOOLS/gifdump" "$1") || fail "giflib cannot decode $1"
   echo "$facts" | head -n 4
   echo "$facts" | grep -qx 'screen 1920 1080' || fail "not the size of the screen"
   echo "$facts" | grep -qx 'loop 0' || fail "no endless loop extension"
@@ -97,6 +97,6 @@ check_recording() {
 # colours_at FILE X Y : the distinct colours frames show at a point.
 colours_at() {
   local n
-  n=$("$TOOLS/gifinspect" "$1" | awk '/^frames /{print $2}')
-  for ((i = 0; i < n; i++)); do "$TOOLS/gifinspect" "$1" --pixel "$i" "$2" "$3"; done | sort -u
+  n=$("$TOOLS/gifdump" "$1" | awk '/^frames /{print $2}')
+  for ((i = 0; i < n; i++)); do "$TOOLS/gifdump" "$1" --pixel "$i" "$2" "$3"; done | sort -u
 }

@@ -1,5 +1,5 @@
 #pragma once
-// What the independent GIF reader (gifinspect) says about a file.
+// What the independent GIF reader (gifdump) says about a file.
 #include <array>
 #include <cstdio>
 #include <sstream>
@@ -31,9 +31,9 @@ inline std::string RunCommand(const std::string& command) {
   return out;
 }
 
-inline GifFacts InspectGif(const std::string& gifinspect, const std::string& path) {
+inline GifFacts ReadGifFacts(const std::string& gifdump, const std::string& path) {
   GifFacts facts;
-  std::istringstream lines(RunCommand(gifinspect + " '" + path + "'"));
+  std::istringstream lines(RunCommand(gifdump + " '" + path + "'"));
   std::string line;
   while (std::getline(lines, line)) {
     std::istringstream words(line);
@@ -57,8 +57,8 @@ inline GifFacts InspectGif(const std::string& gifinspect, const std::string& pat
 }
 
 // RGB of displayed frame `index` at (x, y), as "R G B".
-inline std::string GifPixel(const std::string& gifinspect, const std::string& path, int index, int x, int y) {
-  std::string out = RunCommand(gifinspect + " '" + path + "' --pixel " + std::to_string(index) + " " +
+inline std::string GifPixel(const std::string& gifdump, const std::string& path, int index, int x, int y) {
+  std::string out = RunCommand(gifdump + " '" + path + "' --pixel " + std::to_string(index) + " " +
                                std::to_string(x) + " " + std::to_string(y));
   while (!out.empty() && (out.back() == '\n')) out.pop_back();
   return out;

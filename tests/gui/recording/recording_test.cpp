@@ -25,7 +25,7 @@
 namespace ostrel::recording {
 namespace {
 
-const std::string kGifInspect = GIFINSPECT;
+const std::string kGifDump = GIFDUMP;
 
 // A plain window of one colour at a known place on the screen.
 class Patch {
@@ -123,7 +123,7 @@ TEST_F(RecordingTest, StillScreenBuildsUpDelayAndChangesBecomeFrames) {
   CaptureTick(state, window);  // 7 + 7 + 66 x 1000 = 66014: the field keeps 478
 
   const std::string path = Save("still.gif");
-  const test::GifFacts gif = test::InspectGif(kGifInspect, path);
+  const test::GifFacts gif = test::ReadGifFacts(kGifDump, path);
   ASSERT_TRUE(gif.decoded);
   EXPECT_EQ(gif.width, 120);
   EXPECT_EQ(gif.height, 100);
@@ -136,9 +136,9 @@ TEST_F(RecordingTest, StillScreenBuildsUpDelayAndChangesBecomeFrames) {
   const std::vector<int> expected_separate = {7, 28, 7, 478};
   const std::vector<int> expected_folded = {7, 35, 478};
   EXPECT_TRUE(delays == expected_separate || delays == expected_folded) << testing::PrintToString(delays);
-  EXPECT_EQ(test::GifPixel(kGifInspect, path, 0, 40, 40), "255 0 0");
-  EXPECT_EQ(test::GifPixel(kGifInspect, path, 1, 40, 40), "0 0 255");
-  EXPECT_EQ(test::GifPixel(kGifInspect, path, int(gif.frames.size()) - 1, 40, 40), "0 255 0");
+  EXPECT_EQ(test::GifPixel(kGifDump, path, 0, 40, 40), "255 0 0");
+  EXPECT_EQ(test::GifPixel(kGifDump, path, 1, 40, 40), "0 0 255");
+  EXPECT_EQ(test::GifPixel(kGifDump, path, int(gif.frames.size()) - 1, 40, 40), "0 255 0");
 }
 
 TEST_F(RecordingTest, PointerIsDrawnWithItsTopLeftAtThePointer) {
@@ -150,10 +150,10 @@ TEST_F(RecordingTest, PointerIsDrawnWithItsTopLeftAtThePointer) {
   CaptureTick(state, window);
   const std::string path = Save("pointer.gif");
   // The image's top-left lands on the pointer: its tip (2, 4) is 2 right, 4 down.
-  EXPECT_EQ(test::GifPixel(kGifInspect, path, 0, 50 + 2, 50 + 4), "0 0 0");
-  EXPECT_EQ(test::GifPixel(kGifInspect, path, 0, 50 + 2, 50 + 12), "0 0 0") << "outline below the tip";
-  EXPECT_EQ(test::GifPixel(kGifInspect, path, 0, 50 + 20, 50 + 2), "255 255 255") << "transparent corner";
-  EXPECT_EQ(test::GifPixel(kGifInspect, path, 0, 10, 10), "255 255 255");
+  EXPECT_EQ(test::GifPixel(kGifDump, path, 0, 50 + 2, 50 + 4), "0 0 0");
+  EXPECT_EQ(test::GifPixel(kGifDump, path, 0, 50 + 2, 50 + 12), "0 0 0") << "outline below the tip";
+  EXPECT_EQ(test::GifPixel(kGifDump, path, 0, 50 + 20, 50 + 2), "255 255 255") << "transparent corner";
+  EXPECT_EQ(test::GifPixel(kGifDump, path, 0, 10, 10), "255 255 255");
 }
 
 TEST_F(RecordingTest, ReencodedFramesStillReachTheAnimation) {
@@ -164,9 +164,9 @@ TEST_F(RecordingTest, ReencodedFramesStillReachTheAnimation) {
     Start({600, 400, 700, 500});
     CaptureTick(state, window);
     const std::string path = Save(format->Caption() + ".gif");
-    const test::GifFacts gif = test::InspectGif(kGifInspect, path);
+    const test::GifFacts gif = test::ReadGifFacts(kGifDump, path);
     ASSERT_EQ(gif.frames.size(), 1u);
-    std::istringstream rgb(test::GifPixel(kGifInspect, path, 0, 50, 50));
+    std::istringstream rgb(test::GifPixel(kGifDump, path, 0, 50, 50));
     int r = 0, g = 0, b = 0;
     rgb >> r >> g >> b;
     EXPECT_NEAR(r, 200, 8);
@@ -194,7 +194,7 @@ TEST_F(RecordingTest, FailedSaveSaysSoAndKeepsTheAnimation) {
 
   // Nothing was lost: the same animation saves elsewhere.
   const std::string path = Save("second try.gif");
-  EXPECT_EQ(test::InspectGif(kGifInspect, path).frames.size(), 1u);
+  EXPECT_EQ(test::ReadGifFacts(kGifDump, path).frames.size(), 1u);
   EXPECT_EQ(platform::ReadSetting("SavePath"), folder.path().toStdString() + "/");
 }
 

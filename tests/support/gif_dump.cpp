@@ -1,8 +1,8 @@
 // Reads a GIF with giflib (an independent decoder) and prints what a test
 // needs to check about it:
-//   gifinspect FILE                 screen, loop, comment and every frame's delay/rect
-//   gifinspect FILE --pixel I X Y   RGB of the displayed frame I (0-based) at (X, Y)
-//   gifinspect FILE --ppm I OUT     the displayed frame I as a PPM picture
+//   gifdump FILE                 screen, loop, comment and every frame's delay/rect
+//   gifdump FILE --pixel I X Y   RGB of the displayed frame I (0-based) at (X, Y)
+//   gifdump FILE --ppm I OUT     the displayed frame I as a PPM picture
 #include <gif_lib.h>
 
 #include <cstdio>
@@ -53,7 +53,7 @@ std::vector<Rgb> Compose(GifFileType* gif, int last) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: gifinspect FILE [--pixel I X Y | --ppm I OUT]\n");
+    std::fprintf(stderr, "usage: gifdump FILE [--pixel I X Y | --ppm I OUT]\n");
     return 2;
   }
   int error = 0;
