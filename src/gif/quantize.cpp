@@ -432,8 +432,10 @@ void NearestColour::BuildCoarse(unsigned coarse) {
   const std::int32_t limit4 = static_cast<std::int32_t>(std::ceil(4.0 * limit * limit));
   std::uint8_t list[256];
   std::size_t count = 0;
-  for (std::size_t i = 0; i < count_; ++i)
-    if (dist[i] <= limit4) list[count++] = static_cast<std::uint8_t>(i);
+  for (std::size_t i = 0; i < count_; ++i) {  // branch-free: which entries pass is unpredictable
+    list[count] = static_cast<std::uint8_t>(i);
+    count += dist[i] <= limit4 ? 1 : 0;
+  }
   coarse_start_[coarse] = static_cast<std::int32_t>(coarse_list_.size());
   coarse_list_.insert(coarse_list_.end(), list, list + count);
   coarse_count_[coarse] = static_cast<std::uint8_t>(count - 1);
