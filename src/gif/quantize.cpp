@@ -353,7 +353,7 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
     std::fill(sum.begin(), sum.end(), 0.0);
     NearestColour nearest(palette);
     for (const Occupied& o : occupied) {
-      const std::uint8_t j = nearest.FindExact(MakePixel(static_cast<unsigned>(std::lround(o.r)),
+      const std::uint8_t j = nearest.FindExhaustive(MakePixel(static_cast<unsigned>(std::lround(o.r)),
                                                          static_cast<unsigned>(std::lround(o.g)),
                                                          static_cast<unsigned>(std::lround(o.b))));
       sum[j * 4] += o.count;
@@ -388,33 +388,56 @@ NearestColour::NearestColour(std::span<const Pixel> palette)
     green_[i] = static_cast<std::int32_t>(GreenOf(p));
     blue_[i] = static_cast<std::int32_t>(BlueOf(p));
   }
+  red_f_.assign(red_.begin(), red_.end());
+  green_f_.assign(green_.begin(), green_.end());
+  blue_f_.assign(blue_.begin(), blue_.end());
+}
+
+void NearestColour::Distances(float r, float g, float b, float scale, std::int32_t* out) const {
+  // Every value here is an integer below 2^24, so float arithmetic is exact;
+  // unlike 32-bit integer products it vectorises on any x86-64.
+  const std::size_t n = red_f_.size();
+  const float* rf = red_f_.data();
+  const float* gf = green_f_.data();
+  const float* bf = blue_f_.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    const float dr = scale * rf[i] - r, dg = scale * gf[i] - g, db = scale * bf[i] - b;
+    out[i] = static_cast<std::int32_t>(dr * dr + dg * dg + db * db);
+  }
+}
+
+std::uint8_t NearestColour::FindExhaustive(Pixel p) const {
+  std::int32_t dist[256];
+  Distances(static_cast<float>(RedOf(p)), static_cast<float>(GreenOf(p)), static_cast<float>(BlueOf(p)), 1.0f, dist);
+  std::int32_t best = INT32_MAX;
+  for (std::size_t i = 0; i < count_; ++i) best = std::min(best, dist[i]);
+  // Ties go to the lowest index, as in FindExact.
+  std::size_t i = 0;
+  while (dist[i] != best) ++i;
+  return static_cast<std::uint8_t>(i);
 }
 
 void NearestColour::BuildCoarse(unsigned coarse) {
   // Work in half units so the cell centre (cell * 8 + 3.5) is an integer.
-  const std::int32_t r = static_cast<std::int32_t>(((coarse >> 10) & 31) * 16 + 7);
-  const std::int32_t g = static_cast<std::int32_t>(((coarse >> 5) & 31) * 16 + 7);
-  const std::int32_t b = static_cast<std::int32_t>((coarse & 31) * 16 + 7);
-  const std::size_t n = red_.size();
+  const float r = static_cast<float>(((coarse >> 10) & 31) * 16 + 7);
+  const float g = static_cast<float>(((coarse >> 5) & 31) * 16 + 7);
+  const float b = static_cast<float>((coarse & 31) * 16 + 7);
   std::int32_t dist[256];
+  Distances(r, g, b, 2.0f, dist);
   std::int32_t best = INT32_MAX;
-  for (std::size_t i = 0; i < n; ++i) {  // vectorises
-    const std::int32_t dr = 2 * red_[i] - r, dg = 2 * green_[i] - g, db = 2 * blue_[i] - b;
-    dist[i] = dr * dr + dg * dg + db * db;
-    best = std::min(best, dist[i]);
-  }
+  for (std::size_t i = 0; i < count_; ++i) best = std::min(best, dist[i]);
   // Points inside the cell lie within 3.5 * sqrt(3) < 6.1 of its centre, so
   // their nearest entry lies within sqrt(best) + 2 * 6.1 of the centre.
   const double limit = std::sqrt(static_cast<double>(best)) / 2.0 + 12.2;
   const std::int32_t limit4 = static_cast<std::int32_t>(std::ceil(4.0 * limit * limit));
-  coarse_start_[coarse] = static_cast<std::int32_t>(coarse_list_.size());
-  int count = 0;
-  for (std::size_t i = 0; i < count_; ++i) {
-    if (dist[i] <= limit4) {
-      coarse_list_.push_back(static_cast<std::uint8_t>(i));
-      ++count;
-    }
+  std::uint8_t list[256];
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < count_; ++i) {  // branch-free: which entries pass is unpredictable
+    list[count] = static_cast<std::uint8_t>(i);
+    count += dist[i] <= limit4 ? 1 : 0;
   }
+  coarse_start_[coarse] = static_cast<std::int32_t>(coarse_list_.size());
+  coarse_list_.insert(coarse_list_.end(), list, list + count);
   coarse_count_[coarse] = static_cast<std::uint8_t>(count - 1);
 }
 

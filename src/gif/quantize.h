@@ -62,13 +62,19 @@ class NearestColour {
   std::uint8_t Find(Pixel p) { return Find(RedOf(p), GreenOf(p), BlueOf(p)); }
   // The true nearest entry (slower: for pictures with few distinct colours).
   std::uint8_t FindExact(Pixel p);
+  // The same entry as FindExact, by comparing with every entry: cheaper for
+  // a colour whose neighbourhood is queried only once.
+  std::uint8_t FindExhaustive(Pixel p) const;
 
  private:
   static constexpr std::uint16_t kUnknown = 0xFFFF;
   std::uint8_t Fill(unsigned cell);
   void BuildCoarse(unsigned coarse);
+  // Squared distances from (r, g, b) to every padded entry scaled by `scale`.
+  void Distances(float r, float g, float b, float scale, std::int32_t* out) const;
 
   std::vector<std::int32_t> red_, green_, blue_;  // palette, padded to a multiple of 8 with far-away entries
+  std::vector<float> red_f_, green_f_, blue_f_;   // the same as floats (see Distances)
   std::size_t count_ = 0;
   std::vector<std::uint16_t> table_;
   // Candidate entries per 5-bit cell: the only ones that can be nearest to
