@@ -9,6 +9,21 @@
 namespace ostrel::gif {
 namespace {
 
+// An unchanged pixel may be drawn transparent (index t) or in its own colour
+// (index `own`, -1 when the palette lacks it): keep the current run going,
+// and offer the other as the coder's alternative where that continues a
+// string it knows. `prev` is the index of the pixel before.
+void ChooseUnchangedIndex(int own, int t, int& prev, std::uint8_t& index, std::uint8_t& alternative) {
+  if (prev >= 0 && prev != t && prev == own) {
+    index = static_cast<std::uint8_t>(prev);
+    alternative = static_cast<std::uint8_t>(t);
+  } else {
+    index = static_cast<std::uint8_t>(t);
+    alternative = static_cast<std::uint8_t>(own >= 0 ? own : t);
+    prev = t;
+  }
+}
+
 // Palette size for photographic frames: 150 colours keep mean SSIM on video
 // content well above a global-palette encoder's while LZW codes stay short.
 constexpr int kPhotoColours = 150;
@@ -128,18 +143,7 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, std::vect
     for (std::size_t i = 0; i < n; ++i) {
       const Pixel p = pixels[i];
       if (p & kSkipBit) {
-        // Either transparent or the pixel's own colour, when the palette has
-        // it: keep the current run going, and let the coder take the other
-        // where that continues a string it knows.
-        const int own = index.Find(p);
-        if (prev >= 0 && prev != t && prev == own) {
-          indices[i] = static_cast<std::uint8_t>(prev);
-          alternatives[i] = static_cast<std::uint8_t>(t);
-        } else {
-          indices[i] = static_cast<std::uint8_t>(t);
-          alternatives[i] = static_cast<std::uint8_t>(own >= 0 ? own : t);
-          prev = t;
-        }
+        ChooseUnchangedIndex(index.Find(p), t, prev, indices[i], alternatives[i]);
         continue;
       }
       prev = index.Find(p);
@@ -230,14 +234,7 @@ bool EncodeShared(const FrameRegion& region, const SharedPalette& shared, bool n
     const Pixel p = pixels[i];
     const int own = index.Find(p);
     if (p & kSkipBit) {
-      if (prev >= 0 && prev != t && prev == own) {
-        indices[i] = static_cast<std::uint8_t>(prev);
-        alternatives[i] = static_cast<std::uint8_t>(t);
-      } else {
-        indices[i] = static_cast<std::uint8_t>(t);
-        alternatives[i] = static_cast<std::uint8_t>(own >= 0 ? own : t);
-        prev = t;
-      }
+      ChooseUnchangedIndex(own, t, prev, indices[i], alternatives[i]);
       continue;
     }
     if (own >= 0) {

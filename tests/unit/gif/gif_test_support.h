@@ -38,12 +38,13 @@ inline std::vector<std::uint8_t> ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-inline DecodedGif DecodeGif(const std::vector<std::uint8_t>& bytes) {
+// A GIF file held in memory, opened and read whole by giflib; nullptr when
+// giflib refuses it. Close it with DGifCloseFile.
+inline GifFileType* SlurpGif(const std::vector<std::uint8_t>& bytes) {
   struct Reader {
     const std::vector<std::uint8_t>* data;
     std::size_t at;
   } reader{&bytes, 0};
-  DecodedGif out;
   int error = 0;
   GifFileType* gif = DGifOpen(
       &reader,
@@ -55,11 +56,19 @@ inline DecodedGif DecodeGif(const std::vector<std::uint8_t>& bytes) {
         return static_cast<int>(take);
       },
       &error);
-  if (gif == nullptr) return out;
+  if (gif == nullptr) return nullptr;
   if (DGifSlurp(gif) != GIF_OK) {
     DGifCloseFile(gif, &error);
-    return out;
+    return nullptr;
   }
+  return gif;
+}
+
+inline DecodedGif DecodeGif(const std::vector<std::uint8_t>& bytes) {
+  DecodedGif out;
+  int error = 0;
+  GifFileType* gif = SlurpGif(bytes);
+  if (gif == nullptr) return out;
   out.ok = true;
   out.width = gif->SWidth;
   out.height = gif->SHeight;

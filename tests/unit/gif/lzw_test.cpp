@@ -32,25 +32,12 @@ std::vector<std::uint8_t> DecodeIndices(const Bytes& image_data, int w, int h) {
   AppendImageDescriptor(file, 0, 0, w, h, 0);
   file.insert(file.end(), image_data.begin(), image_data.end());
   AppendTrailer(file);
-  int error = 0;
-  struct Reader {
-    const Bytes* data;
-    std::size_t at;
-  } reader{&file, 0};
-  GifFileType* gif = DGifOpen(
-      &reader,
-      [](GifFileType* g, GifByteType* buf, int n) -> int {
-        auto* r = static_cast<Reader*>(g->UserData);
-        const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(n), r->data->size() - r->at);
-        std::memcpy(buf, r->data->data() + r->at, take);
-        r->at += take;
-        return static_cast<int>(take);
-      },
-      &error);
+  GifFileType* gif = SlurpGif(file);
   if (gif == nullptr) return {};
   std::vector<std::uint8_t> out;
-  if (DGifSlurp(gif) == GIF_OK && gif->ImageCount == 1)
+  if (gif->ImageCount == 1)
     out.assign(gif->SavedImages[0].RasterBits, gif->SavedImages[0].RasterBits + static_cast<std::size_t>(w) * h);
+  int error = 0;
   DGifCloseFile(gif, &error);
   return out;
 }
