@@ -32,7 +32,7 @@ std::vector<std::uint8_t> DecodeIndices(const Bytes& image_data, int w, int h) {
   AppendImageDescriptor(file, 0, 0, w, h, 0);
   file.insert(file.end(), image_data.begin(), image_data.end());
   AppendTrailer(file);
-  GifFileType* gif = SlurpGif(file);
+  GifFileType* gif = testing::SlurpGif(file);
   if (gif == nullptr) return {};
   std::vector<std::uint8_t> out;
   if (gif->ImageCount == 1)
