@@ -13,6 +13,12 @@ namespace {
 constexpr std::size_t kMaxQueuedBytes = std::size_t{64} << 20;
 constexpr std::uint64_t kMaxDelayField = 0xFFFF;
 
+// A frame split into separate images shows each but the last for this long
+// (in 1/100 s): browsers show shorter delays as a tenth of a second. At most
+// kMaxParts images keep the frame's changes within 40 ms of each other.
+constexpr std::uint32_t kPartDelay = 2;
+constexpr int kMaxParts = 3;
+
 }  // namespace
 
 Animation::Animation(int worker_count, std::size_t spill_threshold_bytes) : spill_threshold_(spill_threshold_bytes) {
@@ -51,16 +57,17 @@ void Animation::WorkerLoop() {
       job.region.shared = shared_;
     }
     lock.unlock();
-    EncodedRegion encoded = EncodeRegion(job.region);
+    std::vector<EncodedRegion> encoded = EncodeFrame(job.region, job.max_parts);
     job.region.shared.reset();
     lock.lock();
     if (job.region.make_shared && job.generation == generation_) {
-      if (!encoded.local_table) {
+      EncodedRegion& first = encoded.front();
+      if (!first.local_table) {
         auto shared = std::make_shared<SharedPalette>();
-        shared->colours = std::move(encoded.shared_colours);
-        shared->table_bits = encoded.table_bits;
-        global_table_bits_ = encoded.table_bits;
-        global_table_.assign(std::size_t{3} << encoded.table_bits, 0);
+        shared->colours = std::move(first.shared_colours);
+        shared->table_bits = first.table_bits;
+        global_table_bits_ = first.table_bits;
+        global_table_.assign(std::size_t{3} << first.table_bits, 0);
         for (std::size_t i = 0; i < shared->colours.size(); ++i) {
           global_table_[3 * i] = static_cast<std::uint8_t>(RedOf(shared->colours[i]));
           global_table_[3 * i + 1] = static_cast<std::uint8_t>(GreenOf(shared->colours[i]));
@@ -80,31 +87,35 @@ void Animation::WorkerLoop() {
   }
 }
 
-void Animation::Store(Frame& frame, EncodedRegion&& encoded) {
-  // Kept as the coder made them (exact-size buffers, no further copies), so
-  // a long recording does not fragment the heap.
-  frame.meta = std::move(encoded);
+void Animation::Store(Frame& frame, std::vector<EncodedRegion>&& encoded) {
   frame.ready = true;
-  const std::size_t size = frame.meta.colour_table.size() + frame.meta.image_data.size();
-  frame.length = size;
-  if (memory_bytes_ + size > spill_threshold_ && !spill_failed_) {
-    if (spill_ == nullptr) spill_ = std::tmpfile();
-    const Bytes& table = frame.meta.colour_table;
-    const Bytes& data = frame.meta.image_data;
-    if (spill_ != nullptr && std::fseek(spill_, static_cast<long>(spill_size_), SEEK_SET) == 0 &&
-        std::fwrite(table.data(), 1, table.size(), spill_) == table.size() &&
-        std::fwrite(data.data(), 1, data.size(), spill_) == data.size()) {
-      frame.file_offset = static_cast<std::int64_t>(spill_size_);
-      spill_size_ += size;
-      // Release the buffers (assigning {} would keep their capacity).
-      Bytes().swap(frame.meta.colour_table);
-      Bytes().swap(frame.meta.image_data);
-      return;
+  frame.parts.resize(encoded.size());
+  for (std::size_t i = 0; i < encoded.size(); ++i) {
+    Part& part = frame.parts[i];
+    // Kept as the coder made them (exact-size buffers, no further copies), so
+    // a long recording does not fragment the heap.
+    part.meta = std::move(encoded[i]);
+    const std::size_t size = part.meta.colour_table.size() + part.meta.image_data.size();
+    part.length = size;
+    if (memory_bytes_ + size > spill_threshold_ && !spill_failed_) {
+      if (spill_ == nullptr) spill_ = std::tmpfile();
+      const Bytes& table = part.meta.colour_table;
+      const Bytes& data = part.meta.image_data;
+      if (spill_ != nullptr && std::fseek(spill_, static_cast<long>(spill_size_), SEEK_SET) == 0 &&
+          std::fwrite(table.data(), 1, table.size(), spill_) == table.size() &&
+          std::fwrite(data.data(), 1, data.size(), spill_) == data.size()) {
+        part.file_offset = static_cast<std::int64_t>(spill_size_);
+        spill_size_ += size;
+        // Release the buffers (assigning {} would keep their capacity).
+        Bytes().swap(part.meta.colour_table);
+        Bytes().swap(part.meta.image_data);
+        continue;
+      }
+      // No room for a temporary file: keep the data in memory instead.
+      spill_failed_ = true;
     }
-    // No room for a temporary file: keep the data in memory instead.
-    spill_failed_ = true;
+    memory_bytes_ += size;
   }
-  memory_bytes_ += size;
 }
 
 void Animation::DropAll(std::unique_lock<std::mutex>& lock) {
@@ -183,6 +194,7 @@ void Animation::AddFrame(std::span<const Pixel> pixels, int image_width, int ima
   job.region.height = max_y - min_y + 1;
   job.region.dither = dither;
   job.region.make_shared = !have_frame_;
+  job.max_parts = static_cast<int>(std::min<std::uint32_t>(kMaxParts, delay_cs / kPartDelay));
   {
     std::lock_guard lock(mutex_);
     if (!spare_buffers_.empty()) {
@@ -254,16 +266,16 @@ std::uint64_t Animation::spilled_bytes() const {
   return spill_size_;
 }
 
-bool Animation::ReadStored(const Frame& frame, Bytes& out) const {
-  if (frame.file_offset < 0) {
-    out.insert(out.end(), frame.meta.colour_table.begin(), frame.meta.colour_table.end());
-    out.insert(out.end(), frame.meta.image_data.begin(), frame.meta.image_data.end());
+bool Animation::ReadStored(const Part& part, Bytes& out) const {
+  if (part.file_offset < 0) {
+    out.insert(out.end(), part.meta.colour_table.begin(), part.meta.colour_table.end());
+    out.insert(out.end(), part.meta.image_data.begin(), part.meta.image_data.end());
     return true;
   }
   const std::size_t at = out.size();
-  out.resize(at + frame.length);
-  return std::fseek(spill_, static_cast<long>(frame.file_offset), SEEK_SET) == 0 &&
-         std::fread(out.data() + at, 1, frame.length, spill_) == frame.length;
+  out.resize(at + part.length);
+  return std::fseek(spill_, static_cast<long>(part.file_offset), SEEK_SET) == 0 &&
+         std::fread(out.data() + at, 1, part.length, spill_) == part.length;
 }
 
 template <typename Sink>
@@ -278,15 +290,19 @@ bool Animation::Emit(Sink&& sink) {
   Bytes pause_data;  // a 1x1 transparent picture that only carries delay
   AppendLzwImageData(std::vector<std::uint8_t>{0}, 2, pause_data);
   for (const Frame& frame : frames_) {
-    if (!frame.ready) return false;
+    if (!frame.ready || frame.parts.empty()) return false;
     std::uint64_t left = frame.delay_cs;
-    const std::uint64_t first = std::min(left, kMaxDelayField);
-    left -= first;
-    AppendGraphicControlExtension(buf, Disposal::kDoNotDispose, static_cast<std::uint16_t>(first),
-                                  frame.meta.transparent_index);
-    AppendImageDescriptor(buf, frame.meta.left, frame.meta.top, frame.meta.width, frame.meta.height,
-                          frame.meta.local_table ? frame.meta.table_bits : 0);
-    if (!ReadStored(frame, buf)) return false;
+    for (std::size_t i = 0; i < frame.parts.size(); ++i) {
+      const Part& part = frame.parts[i];
+      const std::uint64_t delay =
+          i + 1 < frame.parts.size() ? std::min<std::uint64_t>(left, kPartDelay) : std::min(left, kMaxDelayField);
+      left -= delay;
+      AppendGraphicControlExtension(buf, Disposal::kDoNotDispose, static_cast<std::uint16_t>(delay),
+                                    part.meta.transparent_index);
+      AppendImageDescriptor(buf, part.meta.left, part.meta.top, part.meta.width, part.meta.height,
+                            part.meta.local_table ? part.meta.table_bits : 0);
+      if (!ReadStored(part, buf)) return false;
+    }
     // A delay longer than the 16-bit field holds continues on empty frames.
     while (left > 0) {
       const std::uint64_t part = std::min(left, kMaxDelayField);

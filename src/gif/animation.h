@@ -75,19 +75,24 @@ class Animation {
     std::uint64_t generation = 0;
     std::size_t slot = 0;
     FrameRegion region;
+    int max_parts = 1;  // images the frame may be split into
   };
-  struct Frame {
-    std::uint64_t delay_cs = 0;
-    bool ready = false;
+  // One image of a frame.
+  struct Part {
     EncodedRegion meta;             // its colour table and image data are emptied when spilled
     std::int64_t file_offset = -1;  // where they are in the spill file, if there
     std::uint64_t length = 0;
   };
+  struct Frame {
+    std::uint64_t delay_cs = 0;
+    bool ready = false;
+    std::vector<Part> parts;  // drawn in order; all but the last show briefly
+  };
 
   void WorkerLoop();
-  void Store(Frame& frame, EncodedRegion&& encoded);  // caller holds mutex_
+  void Store(Frame& frame, std::vector<EncodedRegion>&& encoded);  // caller holds mutex_
   void DropAll(std::unique_lock<std::mutex>& lock);
-  bool ReadStored(const Frame& frame, Bytes& out) const;
+  bool ReadStored(const Part& part, Bytes& out) const;
   template <typename Sink>
   bool Emit(Sink&& sink);
 

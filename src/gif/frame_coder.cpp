@@ -5,6 +5,7 @@
 
 #include "gif/gif_writer.h"
 #include "gif/lzw.h"
+#include "gif/partition.h"
 
 namespace ostrel::gif {
 namespace {
@@ -292,6 +293,37 @@ EncodedRegion EncodeRegion(const FrameRegion& region) {
     return shared;
   }
   return enc;
+}
+
+namespace {
+
+// Bytes an image costs in the file beyond its table and data: graphic
+// control extension and image descriptor.
+constexpr std::size_t kImageOverhead = 8 + 10;
+
+std::size_t Cost(const EncodedRegion& e) { return kImageOverhead + e.colour_table.size() + e.image_data.size(); }
+
+}  // namespace
+
+std::vector<EncodedRegion> EncodeFrame(const FrameRegion& region, int max_parts) {
+  std::vector<EncodedRegion> best;
+  best.push_back(EncodeRegion(region));
+  if (region.make_shared) return best;
+  std::size_t best_cost = Cost(best.front());
+  for (const std::vector<Box>& way : SplitChanges(region, max_parts)) {
+    std::vector<EncodedRegion> parts;
+    std::size_t cost = 0;
+    for (const Box& box : way) {
+      parts.push_back(EncodeRegion(SubRegion(region, box)));
+      cost += Cost(parts.back());
+      if (cost >= best_cost) break;
+    }
+    if (cost < best_cost) {
+      best_cost = cost;
+      best = std::move(parts);
+    }
+  }
+  return best;
 }
 
 }  // namespace ostrel::gif

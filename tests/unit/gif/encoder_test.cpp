@@ -181,6 +181,34 @@ TEST(GifRoundTrip, DelaysAndIdenticalFrames) {
   }
 }
 
+TEST(GifRoundTrip, FarApartChangesAreSeparateImagesOfOneFrame) {
+  // Two small blocks change at opposite corners of a busy picture. One box
+  // around both would be almost all unchanged pixels; as two images the
+  // frame is smaller, and it still ends showing exactly the input after
+  // exactly its delay. A delay too short to share (under 4) keeps one image.
+  const DecodedImage background = FewColours(400, 300, 40, 3);
+  const auto with_blocks = [&](int shade) {
+    DecodedImage f = background;
+    for (const auto& [bx, by] : {std::pair{8, 6}, std::pair{376, 280}})
+      for (int y = by; y < by + 12; ++y)
+        for (int x = bx; x < bx + 12; ++x)
+          f.pixels[static_cast<std::size_t>(y) * 400 + x] = MakePixel(shade, 255 - (x + y) % 64, (x * y) % 200);
+    return f;
+  };
+  const std::vector<DecodedImage> frames = {background, with_blocks(40), with_blocks(90)};
+  const DecodedGif gif = EncodeAll(frames, {10, 10, 3});
+  ASSERT_TRUE(gif.ok);
+  ASSERT_EQ(gif.frames.size(), 4u);
+  const std::vector<int> delays = {10, 2, 8, 3};
+  for (std::size_t i = 0; i < delays.size(); ++i) EXPECT_EQ(gif.frames[i].delay_cs, delays[i]) << "image " << i;
+  EXPECT_EQ(gif.frames[2].pixels, frames[1].pixels);
+  EXPECT_EQ(gif.frames[3].pixels, frames[2].pixels);
+  for (std::size_t i = 1; i <= 2; ++i) {
+    EXPECT_EQ(gif.descriptors[i].Width * gif.descriptors[i].Height, 144) << "image " << i;
+  }
+  EXPECT_GT(gif.descriptors[3].Width * gif.descriptors[3].Height, 380 * 280);
+}
+
 class EncoderFiles : public ::testing::Test {
  protected:
   void SetUp() override {
