@@ -195,14 +195,23 @@ void Animation::AddFrame(std::span<const Pixel> pixels, int image_width, int ima
   job.region.dither = dither;
   job.region.make_shared = !have_frame_;
   job.max_parts = static_cast<int>(std::min<std::uint32_t>(kMaxParts, delay_cs / kPartDelay));
+  const std::size_t count = static_cast<std::size_t>(job.region.width) * job.region.height;
   {
+    // The smallest spare buffer that holds the box, else the largest: a
+    // buffer that has to grow costs fresh pages.
     std::lock_guard lock(mutex_);
     if (!spare_buffers_.empty()) {
-      job.region.pixels = std::move(spare_buffers_.back());
-      spare_buffers_.pop_back();
+      auto pick = spare_buffers_.begin();
+      for (auto it = spare_buffers_.begin(); it != spare_buffers_.end(); ++it) {
+        const bool fits = it->size() >= count, pick_fits = pick->size() >= count;
+        if (fits ? !pick_fits || it->size() < pick->size() : !pick_fits && it->size() > pick->size()) pick = it;
+      }
+      job.region.pixels = std::move(*pick);
+      spare_buffers_.erase(pick);
     }
   }
-  job.region.pixels.resize(static_cast<std::size_t>(job.region.width) * job.region.height);
+  // Never shrunk, so that a later, larger box need not zero-fill it again.
+  if (job.region.pixels.size() < count) job.region.pixels.resize(count);
   bool has_unchanged = false;
   for (int y = min_y; y <= max_y; ++y) {
     Pixel* out = job.region.pixels.data() + static_cast<std::size_t>(y - min_y) * job.region.width;

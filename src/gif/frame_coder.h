@@ -27,7 +27,7 @@ struct FrameRegion {
   int top = 0;
   int width = 0;
   int height = 0;
-  std::vector<Pixel> pixels;  // width x height
+  std::vector<Pixel> pixels;  // width x height (the vector may be longer)
   bool has_unchanged = false;
   DitherMode dither = DitherMode::kNone;
   // The first frame: its palette (at most 255 colours, unless it needs 256 to

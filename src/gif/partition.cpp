@@ -32,13 +32,18 @@ std::vector<std::vector<Box>> SplitChanges(const FrameRegion& region, int max_bo
   std::vector<Box> cells(static_cast<std::size_t>(cols) * rows, Box{region.width, region.height, -1, -1});
   for (int y = 0; y < region.height; ++y) {
     const Pixel* row = region.pixels.data() + static_cast<std::size_t>(y) * region.width;
-    for (int x = 0; x < region.width; ++x) {
-      if (row[x] & kSkipBit) continue;
-      Box& c = cells[static_cast<std::size_t>(y / kCell) * cols + x / kCell];
-      c.left = std::min(c.left, x);
-      c.right = std::max(c.right, x);
-      c.top = std::min(c.top, y);
-      c.bottom = std::max(c.bottom, y);
+    Box* cell = cells.data() + static_cast<std::size_t>(y / kCell) * cols;
+    for (int x0 = 0; x0 < region.width; x0 += kCell, ++cell) {
+      const int x1 = std::min(x0 + kCell, region.width);
+      int first = x0;
+      while (first < x1 && (row[first] & kSkipBit)) ++first;
+      if (first == x1) continue;
+      int last = x1 - 1;
+      while (row[last] & kSkipBit) --last;
+      cell->left = std::min(cell->left, first);
+      cell->right = std::max(cell->right, last);
+      cell->top = std::min(cell->top, y);
+      cell->bottom = y;
     }
   }
   // Clusters: changed cells that touch, diagonals included.

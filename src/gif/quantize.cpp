@@ -374,8 +374,30 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
 
 // ---- nearest colour ----------------------------------------------------------
 
-NearestColour::NearestColour(std::span<const Pixel> palette)
-    : table_(std::size_t{1} << 18, kUnknown), coarse_start_(std::size_t{1} << 15, -1), coarse_count_(std::size_t{1} << 15, 0) {
+namespace {
+
+// The lookup tables of finished instances, kept for the next ones on the
+// same thread: fresh pages for every frame cost more than refilling these.
+struct NearestTables {
+  std::vector<std::uint16_t> table;
+  std::vector<std::int32_t> coarse_start;
+  std::vector<std::uint8_t> coarse_count;
+};
+thread_local std::vector<NearestTables> spare_nearest_tables;
+
+}  // namespace
+
+NearestColour::NearestColour(std::span<const Pixel> palette) {
+  if (!spare_nearest_tables.empty()) {
+    NearestTables& spare = spare_nearest_tables.back();
+    table_.swap(spare.table);
+    coarse_start_.swap(spare.coarse_start);
+    coarse_count_.swap(spare.coarse_count);
+    spare_nearest_tables.pop_back();
+  }
+  table_.assign(std::size_t{1} << 18, kUnknown);
+  coarse_start_.assign(std::size_t{1} << 15, -1);
+  coarse_count_.assign(std::size_t{1} << 15, 0);
   count_ = std::min<std::size_t>(std::max<std::size_t>(palette.size(), 1), 256);
   const std::size_t padded = (count_ + 7) & ~std::size_t{7};
   // Padding entries sit far outside the cube so they never win.
@@ -391,6 +413,12 @@ NearestColour::NearestColour(std::span<const Pixel> palette)
   red_f_.assign(red_.begin(), red_.end());
   green_f_.assign(green_.begin(), green_.end());
   blue_f_.assign(blue_.begin(), blue_.end());
+}
+
+NearestColour::~NearestColour() {
+  if (spare_nearest_tables.size() < 2) {
+    spare_nearest_tables.push_back({std::move(table_), std::move(coarse_start_), std::move(coarse_count_)});
+  }
 }
 
 void NearestColour::Distances(float r, float g, float b, float scale, std::int32_t* out) const {

@@ -54,6 +54,9 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
 class NearestColour {
  public:
   explicit NearestColour(std::span<const Pixel> palette);
+  ~NearestColour();
+  NearestColour(const NearestColour&) = delete;
+  NearestColour& operator=(const NearestColour&) = delete;
   std::uint8_t Find(unsigned r, unsigned g, unsigned b) {
     const unsigned cell = ((r >> 2) << 12) | ((g >> 2) << 6) | (b >> 2);
     const std::uint16_t v = table_[cell];
