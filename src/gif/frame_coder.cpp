@@ -91,18 +91,30 @@ void FinishTable(EncodedRegion& enc, const std::vector<Pixel>& palette) {
   }
 }
 
-// LZW data of the indices, with the clearing policy that gives fewer bytes
-// when the picture is large enough to fill the string table. (Photographic
-// pictures never gained from keeping a full table, so they skip the trial.)
+// Candidates are compared by their LZW data with a fresh table after every
+// fill; only the chosen one then also tries keeping a full table, which
+// gives fewer bytes on some screen content (one LZW pass instead of one per
+// candidate).
+struct LzwRetry {
+  std::span<const std::uint8_t> indices;
+  std::span<const std::uint8_t> alternatives;
+  int min_code_size = 2;
+  bool worth = false;  // the table filled up, and the picture is not photographic
+};
+
 void Compress(std::span<const std::uint8_t> indices, int min_code_size, std::span<const std::uint8_t> alternatives,
-              bool try_adaptive, Bytes& out) {
+              bool may_keep_table, Bytes& out, LzwRetry& retry) {
   out.clear();
   const bool filled = AppendLzwImageData(indices, min_code_size, out, alternatives, LzwClear::kAtOnce);
-  if (!try_adaptive || !filled) return;
+  retry = {indices, alternatives, min_code_size, filled && may_keep_table};
+}
+
+void FinishLzw(EncodedRegion& enc, const LzwRetry& retry) {
+  if (!retry.worth) return;
   thread_local Bytes other;
   other.clear();
-  AppendLzwImageData(indices, min_code_size, other, alternatives, LzwClear::kAdaptive);
-  if (other.size() < out.size()) out.swap(other);
+  AppendLzwImageData(retry.indices, retry.min_code_size, other, retry.alternatives, LzwClear::kAdaptive);
+  if (other.size() < enc.image_data.size()) enc.image_data.assign(other.begin(), other.end());
 }
 
 std::uint64_t SquaredError(Pixel a, Pixel b) {
@@ -116,7 +128,7 @@ std::uint64_t SquaredError(Pixel a, Pixel b) {
 // `error_out` the summed squared error of the changed pixels when they were
 // mapped without dithering (0 when exact).
 EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, std::vector<Pixel>& palette,
-                          std::uint64_t& error_out) {
+                          std::uint64_t& error_out, LzwRetry& retry) {
   error_out = 0;
   EncodedRegion enc;
   enc.left = region.left;
@@ -183,7 +195,7 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, std::vect
   // size: large short-lived allocations would fragment the heap over a long
   // recording.
   thread_local Bytes lzw_out;
-  Compress(std::span(indices.data(), n), std::max(2, enc.table_bits), alternatives, screen_like, lzw_out);
+  Compress(std::span(indices.data(), n), std::max(2, enc.table_bits), alternatives, screen_like, lzw_out, retry);
   enc.image_data.assign(lzw_out.begin(), lzw_out.end());
 
   // Unchanged pixels drawn in their own colours instead of transparent: an
@@ -198,12 +210,16 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, std::vect
     opaque.exact = true;
     opaque.transparent_index = -1;
     ExactIndex index(all_colours);
-    for (std::size_t i = 0; i < n; ++i) indices[i] = static_cast<std::uint8_t>(index.Find(pixels[i]));
+    thread_local std::vector<std::uint8_t> opaque_indices;
+    opaque_indices.resize(n);
+    for (std::size_t i = 0; i < n; ++i) opaque_indices[i] = static_cast<std::uint8_t>(index.Find(pixels[i]));
     FinishTable(opaque, all_colours);
-    Compress(std::span(indices.data(), n), std::max(2, opaque.table_bits), {}, true, lzw_out);
+    LzwRetry opaque_retry;
+    Compress(std::span(opaque_indices.data(), n), std::max(2, opaque.table_bits), {}, true, lzw_out, opaque_retry);
     if (lzw_out.size() + opaque.colour_table.size() < enc.image_data.size() + enc.colour_table.size()) {
       opaque.image_data.assign(lzw_out.begin(), lzw_out.end());
       palette = std::move(all_colours);
+      retry = opaque_retry;
       return opaque;
     }
   }
@@ -217,7 +233,7 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, std::vect
 constexpr std::uint64_t kSharedErrorNum = 4, kSharedErrorDen = 1;
 
 bool EncodeShared(const FrameRegion& region, const SharedPalette& shared, bool need_exact, std::uint64_t local_error,
-                  EncodedRegion& enc) {
+                  EncodedRegion& enc, LzwRetry& retry) {
   const std::size_t n = static_cast<std::size_t>(region.width) * static_cast<std::size_t>(region.height);
   const std::span<const Pixel> pixels(region.pixels.data(), n);
   const std::vector<Pixel>& colours = shared.colours;
@@ -259,14 +275,16 @@ bool EncodeShared(const FrameRegion& region, const SharedPalette& shared, bool n
   enc.exact = error == 0;
   enc.local_table = false;
   thread_local Bytes lzw_out;
-  Compress(std::span(indices.data(), n), std::max(2, shared.table_bits), alternatives, true, lzw_out);
+  Compress(std::span(indices.data(), n), std::max(2, shared.table_bits), alternatives, true, lzw_out, retry);
   enc.image_data.assign(lzw_out.begin(), lzw_out.end());
   return true;
 }
 
 }  // namespace
 
-EncodedRegion EncodeRegion(const FrameRegion& region) {
+namespace {
+
+EncodedRegion ChooseEncoding(const FrameRegion& region, LzwRetry& retry) {
   std::vector<Pixel> palette;
   std::uint64_t error = 0;
   const std::size_t n = static_cast<std::size_t>(region.width) * static_cast<std::size_t>(region.height);
@@ -275,8 +293,8 @@ EncodedRegion EncodeRegion(const FrameRegion& region) {
     // the frame needs all 256 to stay exact.
     std::vector<Pixel> all;
     if (CollectExactPalette(std::span(region.pixels.data(), n), 256, all) && all.size() == 256)
-      return EncodeLocal(region, 256, palette, error);
-    EncodedRegion enc = EncodeLocal(region, 255, palette, error);
+      return EncodeLocal(region, 256, palette, error, retry);
+    EncodedRegion enc = EncodeLocal(region, 255, palette, error, retry);
     if (enc.transparent_index >= 0 || palette.size() > 255) return enc;
     enc.local_table = false;
     enc.table_bits = TableBits(palette.size() + 1);
@@ -284,14 +302,25 @@ EncodedRegion EncodeRegion(const FrameRegion& region) {
     enc.shared_colours = std::move(palette);
     return enc;
   }
-  EncodedRegion enc = EncodeLocal(region, 256, palette, error);
+  EncodedRegion enc = EncodeLocal(region, 256, palette, error, retry);
   // Dithered and photographic frames (no error measured) keep their own.
   if (region.shared == nullptr || (!enc.exact && error == 0)) return enc;
   EncodedRegion shared;
-  if (EncodeShared(region, *region.shared, enc.exact, error, shared) &&
+  LzwRetry shared_retry;
+  if (EncodeShared(region, *region.shared, enc.exact, error, shared, shared_retry) &&
       shared.image_data.size() < enc.image_data.size() + enc.colour_table.size()) {
+    retry = shared_retry;
     return shared;
   }
+  return enc;
+}
+
+}  // namespace
+
+EncodedRegion EncodeRegion(const FrameRegion& region) {
+  LzwRetry retry;
+  EncodedRegion enc = ChooseEncoding(region, retry);
+  FinishLzw(enc, retry);
   return enc;
 }
 
