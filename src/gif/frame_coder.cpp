@@ -168,23 +168,32 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, std::vect
     // Screen content (a few thousand colours at most) gets the full palette,
     // two k-means passes and exact nearest colours: it is cheap there and
     // keeps text and edges clean. Photographic content gets fewer colours
-    // (shorter LZW codes) and the table-driven mapping.
+    // (shorter LZW codes), each colour cell mapped to the entry nearest to
+    // the mean of its pixels.
     screen_like = !FrequentColours(pixels, 256, 1).empty();
+    const bool dither = region.dither == DitherMode::kErrorDiffusion;
+    thread_local CellMap cells;
     palette = screen_like ? QuantizeColours(pixels, colour_limit, 0, 2)
-                          : QuantizeColours(pixels, std::min(colour_limit, kPhotoColours), 0, 1);
+                          : QuantizeColours(pixels, std::min(colour_limit, kPhotoColours), 0, 1, dither ? nullptr : &cells);
     const int t = transparency ? static_cast<int>(palette.size()) : -1;
-    NearestColour nearest(palette);
-    if (region.dither == DitherMode::kErrorDiffusion) {
+    if (dither) {
+      NearestColour nearest(palette);
       MapDithered(region, nearest, screen_like, palette, indices, t);
+    } else if (!screen_like) {
+      for (std::size_t i = 0; i < n; ++i) {
+        const Pixel p = pixels[i];
+        indices[i] = (p & kSkipBit) ? static_cast<std::uint8_t>(t) : cells.Find(p);
+      }
     } else {
+      NearestColour nearest(palette);
       for (std::size_t i = 0; i < n; ++i) {
         const Pixel p = pixels[i];
         if (p & kSkipBit) {
           indices[i] = static_cast<std::uint8_t>(t);
           continue;
         }
-        indices[i] = screen_like ? nearest.FindExact(p) : nearest.Find(p);
-        if (screen_like) error_out += SquaredError(p, palette[indices[i]]);
+        indices[i] = nearest.FindExact(p);
+        error_out += SquaredError(p, palette[indices[i]]);
       }
     }
     enc.transparent_index = t;

@@ -103,10 +103,10 @@ int ExactIndex::Find(Pixel colour) const {
 
 namespace {
 
-constexpr int kSide = 33;  // 32 levels per channel plus the zero plane
+constexpr int kSide = CellMap::kSide;
 constexpr int kCells = kSide * kSide * kSide;
 
-inline int At(int r, int g, int b) { return (r * kSide + g) * kSide + b; }
+inline int At(int r, int g, int b) { return CellMap::At(r, g, b); }
 
 struct Moments {
   std::vector<std::int64_t> wt, mr, mg, mb;
@@ -235,7 +235,7 @@ bool Cut(Box& a, Box& b, const Moments& m) {
 }  // namespace
 
 std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colours, double enough_error,
-                                   int kmeans_passes) {
+                                   int kmeans_passes, CellMap* cell_map) {
   max_colours = std::clamp(max_colours, 1, 256);
   thread_local Moments m;
   std::fill(m.wt.begin(), m.wt.end(), 0);
@@ -260,13 +260,14 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
   // Remember the occupied cells (their means feed the k-means passes).
   struct Occupied {
     double count, r, g, b;
+    int cell;
   };
   std::vector<Occupied> occupied;
   for (int i = 0; i < kCells; ++i) {
     m.m2[i] = static_cast<double>(sq[i]);
     if (m.wt[i] > 0) {
       const double n = static_cast<double>(m.wt[i]);
-      occupied.push_back({n, m.mr[i] / n, m.mg[i] / n, m.mb[i] / n});
+      occupied.push_back({n, m.mr[i] / n, m.mg[i] / n, m.mb[i] / n, i});
     }
   }
   if (occupied.empty()) return {0};
@@ -346,16 +347,21 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
   }
   if (palette.empty()) palette.push_back(0);
 
-  // K-means passes over the occupied cells' mean colours.
+  // K-means passes over the occupied cells' mean colours. A cell map keeps
+  // the last pass's choices: the entries then move to the means of their
+  // cells, which only lowers the error of those choices.
   const std::size_t k = palette.size();
   std::vector<double> sum(k * 4);
+  if (cell_map != nullptr) cell_map->Reset();
   for (int pass = 0; pass < kmeans_passes && k > 1; ++pass) {
     std::fill(sum.begin(), sum.end(), 0.0);
     NearestColour nearest(palette);
+    const bool last = pass + 1 == kmeans_passes;
     for (const Occupied& o : occupied) {
       const std::uint8_t j = nearest.FindExhaustive(MakePixel(static_cast<unsigned>(std::lround(o.r)),
                                                          static_cast<unsigned>(std::lround(o.g)),
                                                          static_cast<unsigned>(std::lround(o.b))));
+      if (last && cell_map != nullptr) cell_map->Set(o.cell, j);
       sum[j * 4] += o.count;
       sum[j * 4 + 1] += o.r * o.count;
       sum[j * 4 + 2] += o.g * o.count;
@@ -367,6 +373,14 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
       palette[j] = MakePixel(static_cast<unsigned>(std::lround(sum[j * 4 + 1] / n)),
                              static_cast<unsigned>(std::lround(sum[j * 4 + 2] / n)),
                              static_cast<unsigned>(std::lround(sum[j * 4 + 3] / n)));
+    }
+  }
+  if (cell_map != nullptr && (kmeans_passes < 1 || k == 1)) {
+    NearestColour nearest(palette);
+    for (const Occupied& o : occupied) {
+      cell_map->Set(o.cell, nearest.FindExhaustive(MakePixel(static_cast<unsigned>(std::lround(o.r)),
+                                                             static_cast<unsigned>(std::lround(o.g)),
+                                                             static_cast<unsigned>(std::lround(o.b)))));
     }
   }
   return palette;

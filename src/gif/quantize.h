@@ -40,12 +40,31 @@ class ExactIndex {
   std::vector<std::uint8_t> values_;
 };
 
+// The palette entry for every colour cell (5 bits per channel) that the
+// quantised pixels fall in: a fast mapping for photographic pictures, where
+// the cell's pixels all take the entry nearest to their mean.
+class CellMap {
+ public:
+  static constexpr int kSide = 33;  // 32 levels per channel plus a zero plane for the cumulative moments
+  static constexpr int At(int r, int g, int b) { return (r * kSide + g) * kSide + b; }
+  std::uint8_t Find(Pixel p) const {
+    return index_[static_cast<std::size_t>(At(static_cast<int>(RedOf(p) >> 3) + 1, static_cast<int>(GreenOf(p) >> 3) + 1,
+                                              static_cast<int>(BlueOf(p) >> 3) + 1))];
+  }
+  void Reset() { index_.assign(static_cast<std::size_t>(kSide) * kSide * kSide, 0); }
+  void Set(int cell, std::uint8_t entry) { index_[static_cast<std::size_t>(cell)] = entry; }
+
+ private:
+  std::vector<std::uint8_t> index_;
+};
+
 // Builds a palette of at most `max_colours` colours (1..256) for the pixels
 // without kSkipBit: Wu's variance-minimising cuts, then k-means passes. The
 // cuts stop early once the mean squared error per pixel (summed over R, G
-// and B) is at most `enough_error`: fewer colours, smaller LZW data.
+// and B) is at most `enough_error`: fewer colours, smaller LZW data. When
+// `cell_map` is given it is filled for mapping those same pixels.
 std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colours, double enough_error = 0,
-                                   int kmeans_passes = 1);
+                                   int kmeans_passes = 1, CellMap* cell_map = nullptr);
 
 // Maps colours to palette entries through a table of 6-bit-per-channel cells,
 // each filled on first use with the entry nearest to the cell's centre
