@@ -185,14 +185,21 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, std::vect
         indices[i] = (p & kSkipBit) ? static_cast<std::uint8_t>(t) : cells.Find(p);
       }
     } else {
+      // An unchanged pixel whose colour the palette holds exactly may also
+      // be drawn in it, as in exact frames.
       NearestColour nearest(palette);
+      ExactIndex own(palette);
+      if (transparency) alternatives.resize(n);
+      int prev = -1;
       for (std::size_t i = 0; i < n; ++i) {
         const Pixel p = pixels[i];
         if (p & kSkipBit) {
-          indices[i] = static_cast<std::uint8_t>(t);
+          ChooseUnchangedIndex(own.Find(p), t, prev, indices[i], alternatives[i]);
           continue;
         }
         indices[i] = nearest.FindExact(p);
+        prev = indices[i];
+        if (transparency) alternatives[i] = indices[i];
         error_out += SquaredError(p, palette[indices[i]]);
       }
     }
