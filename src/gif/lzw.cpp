@@ -56,8 +56,17 @@ class SubBlockWriter {
 // each slot packs the 20-bit key and the 12-bit code into one word.
 class StringTable {
  public:
-  StringTable() { Clear(); }
-  void Clear() { std::memset(slots_.data(), 0xFF, sizeof(slots_)); }
+  StringTable() { std::memset(slots_.data(), 0xFF, sizeof(slots_)); }
+  // Empties only the slots in use: small pictures never fill the table, and
+  // wiping all of it would cost them more than their coding.
+  void Clear() {
+    if (used_.size() * 16 > kHashSize) {
+      std::memset(slots_.data(), 0xFF, sizeof(slots_));
+    } else {
+      for (const std::uint16_t slot : used_) slots_[slot] = kEmpty;
+    }
+    used_.clear();
+  }
   // Returns the slot for `key`: either holding it or empty.
   std::uint32_t Find(std::uint32_t key) const {
     std::uint32_t slot = (key * 2654435761u) >> (32 - kHashBits);
@@ -69,12 +78,16 @@ class StringTable {
   }
   bool Has(std::uint32_t slot) const { return slots_[slot] != kEmpty; }
   std::uint16_t Code(std::uint32_t slot) const { return static_cast<std::uint16_t>(slots_[slot] & 0xFFF); }
-  void Set(std::uint32_t slot, std::uint32_t key, std::uint16_t code) { slots_[slot] = (key << 12) | code; }
+  void Set(std::uint32_t slot, std::uint32_t key, std::uint16_t code) {
+    slots_[slot] = (key << 12) | code;
+    used_.push_back(static_cast<std::uint16_t>(slot));
+  }
 
  private:
   // Never a real entry: a prefix is always below the code its extension gets.
   static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
   std::array<std::uint32_t, kHashSize> slots_;
+  std::vector<std::uint16_t> used_;
 };
 
 }  // namespace

@@ -397,7 +397,12 @@ struct NearestTables {
   std::vector<std::int32_t> coarse_start;
   std::vector<std::uint8_t> coarse_count;
 };
+// Tables of finished instances, emptied again, kept for the next ones on the
+// same thread: a small picture costs far less than filling them afresh.
 thread_local std::vector<NearestTables> spare_nearest_tables;
+
+constexpr std::size_t kTableCells = std::size_t{1} << 18;
+constexpr std::size_t kCoarseCells = std::size_t{1} << 15;
 
 }  // namespace
 
@@ -408,10 +413,11 @@ NearestColour::NearestColour(std::span<const Pixel> palette) {
     coarse_start_.swap(spare.coarse_start);
     coarse_count_.swap(spare.coarse_count);
     spare_nearest_tables.pop_back();
+  } else {
+    table_.assign(kTableCells, kUnknown);
+    coarse_start_.assign(kCoarseCells, -1);
+    coarse_count_.assign(kCoarseCells, 0);
   }
-  table_.assign(std::size_t{1} << 18, kUnknown);
-  coarse_start_.assign(std::size_t{1} << 15, -1);
-  coarse_count_.assign(std::size_t{1} << 15, 0);
   count_ = std::min<std::size_t>(std::max<std::size_t>(palette.size(), 1), 256);
   const std::size_t padded = (count_ + 7) & ~std::size_t{7};
   // Padding entries sit far outside the cube so they never win.
@@ -430,9 +436,18 @@ NearestColour::NearestColour(std::span<const Pixel> palette) {
 }
 
 NearestColour::~NearestColour() {
-  if (spare_nearest_tables.size() < 2) {
-    spare_nearest_tables.push_back({std::move(table_), std::move(coarse_start_), std::move(coarse_count_)});
+  if (spare_nearest_tables.size() >= 2 || table_.size() != kTableCells) return;
+  if (filled_cells_.size() * 16 > kTableCells) {
+    std::fill(table_.begin(), table_.end(), kUnknown);
+  } else {
+    for (const std::uint32_t cell : filled_cells_) table_[cell] = kUnknown;
   }
+  if (built_coarse_.size() * 16 > kCoarseCells) {
+    std::fill(coarse_start_.begin(), coarse_start_.end(), -1);
+  } else {
+    for (const std::uint32_t coarse : built_coarse_) coarse_start_[coarse] = -1;
+  }
+  spare_nearest_tables.push_back({std::move(table_), std::move(coarse_start_), std::move(coarse_count_)});
 }
 
 void NearestColour::Distances(float r, float g, float b, float scale, std::int32_t* out) const {
@@ -479,6 +494,7 @@ void NearestColour::BuildCoarse(unsigned coarse) {
     count += dist[i] <= limit4 ? 1 : 0;
   }
   coarse_start_[coarse] = static_cast<std::int32_t>(coarse_list_.size());
+  built_coarse_.push_back(coarse);
   coarse_list_.insert(coarse_list_.end(), list, list + count);
   coarse_count_[coarse] = static_cast<std::uint8_t>(count - 1);
 }
@@ -527,6 +543,7 @@ std::uint8_t NearestColour::Fill(unsigned cell) {
   }
   const std::uint8_t index = static_cast<std::uint8_t>(best & 0xFF);
   table_[cell] = index;
+  filled_cells_.push_back(cell);
   return index;
 }
 

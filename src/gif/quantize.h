@@ -104,6 +104,7 @@ class NearestColour {
   std::vector<std::int32_t> coarse_start_;
   std::vector<std::uint8_t> coarse_count_;  // count - 1
   std::vector<std::uint8_t> coarse_list_;
+  std::vector<std::uint32_t> filled_cells_, built_coarse_;  // what to empty before the tables are reused
   std::vector<std::uint32_t> cache_key_;
   std::vector<std::uint8_t> cache_value_;
 };
