@@ -89,8 +89,7 @@ ExactIndex::ExactIndex(std::span<const Pixel> palette)
   }
 }
 
-int ExactIndex::Find(Pixel colour) const {
-  const Pixel p = colour & 0xFFFFFF;
+int ExactIndex::Lookup(Pixel p) const {
   std::uint32_t slot = (p * 2654435761u) >> (32 - kBits);
   while (keys_[slot] != 0xFFFFFFFFu) {
     if (keys_[slot] == p) return values_[slot];

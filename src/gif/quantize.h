@@ -32,12 +32,23 @@ class ExactIndex {
  public:
   explicit ExactIndex(std::span<const Pixel> palette);
   // Index of `colour` (top byte ignored), or -1 when it is not in the palette.
-  int Find(Pixel colour) const;
+  // Runs of one colour are the common case, so the last answer is kept.
+  int Find(Pixel colour) const {
+    const Pixel p = colour & 0xFFFFFF;
+    if (p != last_colour_) {
+      last_colour_ = p;
+      last_index_ = Lookup(p);
+    }
+    return last_index_;
+  }
 
  private:
   static constexpr unsigned kBits = 10;
+  int Lookup(Pixel p) const;
   std::vector<std::uint32_t> keys_;
   std::vector<std::uint8_t> values_;
+  mutable Pixel last_colour_ = 0xFFFFFFFFu;  // never a colour
+  mutable int last_index_ = -1;
 };
 
 // The palette entry for every colour cell (5 bits per channel) that the
