@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 
 #include "gif/gif_writer.h"
 #include "gif/lzw.h"
@@ -102,19 +103,27 @@ struct LzwRetry {
   bool worth = false;  // the table filled up, and the picture is not photographic
 };
 
-void Compress(std::span<const std::uint8_t> indices, int min_code_size, std::span<const std::uint8_t> alternatives,
-              bool may_keep_table, Bytes& out, LzwRetry& retry) {
+// Returns false, without finishing, once the data exceeds `byte_limit`: a
+// candidate that cannot win need not be coded to its end.
+bool Compress(std::span<const std::uint8_t> indices, int min_code_size, std::span<const std::uint8_t> alternatives,
+              bool may_keep_table, Bytes& out, LzwRetry& retry, std::size_t byte_limit = SIZE_MAX) {
   out.clear();
-  const bool filled = AppendLzwImageData(indices, min_code_size, out, alternatives, LzwClear::kAtOnce);
+  bool filled = false;
+  if (!AppendLzwImageDataWithin(byte_limit, indices, min_code_size, out, alternatives, LzwClear::kAtOnce, filled))
+    return false;
   retry = {indices, alternatives, min_code_size, filled && may_keep_table};
+  return true;
 }
 
 void FinishLzw(EncodedRegion& enc, const LzwRetry& retry) {
-  if (!retry.worth) return;
+  if (!retry.worth || enc.image_data.empty()) return;
   thread_local Bytes other;
   other.clear();
-  AppendLzwImageData(retry.indices, retry.min_code_size, other, retry.alternatives, LzwClear::kAdaptive);
-  if (other.size() < enc.image_data.size()) enc.image_data.assign(other.begin(), other.end());
+  bool filled = false;
+  if (AppendLzwImageDataWithin(enc.image_data.size() - 1, retry.indices, retry.min_code_size, other,
+                               retry.alternatives, LzwClear::kAdaptive, filled)) {
+    enc.image_data.assign(other.begin(), other.end());
+  }
 }
 
 std::uint64_t SquaredError(Pixel a, Pixel b) {
@@ -231,8 +240,10 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, std::vect
     for (std::size_t i = 0; i < n; ++i) opaque_indices[i] = static_cast<std::uint8_t>(index.Find(pixels[i]));
     FinishTable(opaque, all_colours);
     LzwRetry opaque_retry;
-    Compress(std::span(opaque_indices.data(), n), std::max(2, opaque.table_bits), {}, true, lzw_out, opaque_retry);
-    if (lzw_out.size() + opaque.colour_table.size() < enc.image_data.size() + enc.colour_table.size()) {
+    const std::size_t to_beat = enc.image_data.size() + enc.colour_table.size();
+    if (opaque.colour_table.size() < to_beat &&
+        Compress(std::span(opaque_indices.data(), n), std::max(2, opaque.table_bits), {}, true, lzw_out, opaque_retry,
+                 to_beat - opaque.colour_table.size() - 1)) {
       opaque.image_data.assign(lzw_out.begin(), lzw_out.end());
       palette = std::move(all_colours);
       retry = opaque_retry;
@@ -245,11 +256,12 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, std::vect
 // The frame drawn with the global table, when every changed pixel keeps the
 // colour the local palette gives it (exact frames) or loses little more
 // (quantised screen content: at most four times the error).
-// Returns false when the global table does not fit.
+// Returns false when the global table does not fit or its data would not be
+// smaller than `to_beat` bytes.
 constexpr std::uint64_t kSharedErrorNum = 4, kSharedErrorDen = 1;
 
 bool EncodeShared(const FrameRegion& region, const SharedPalette& shared, bool need_exact, std::uint64_t local_error,
-                  EncodedRegion& enc, LzwRetry& retry) {
+                  std::size_t to_beat, EncodedRegion& enc, LzwRetry& retry) {
   const std::size_t n = static_cast<std::size_t>(region.width) * static_cast<std::size_t>(region.height);
   const std::span<const Pixel> pixels(region.pixels.data(), n);
   const std::vector<Pixel>& colours = shared.colours;
@@ -291,7 +303,11 @@ bool EncodeShared(const FrameRegion& region, const SharedPalette& shared, bool n
   enc.exact = error == 0;
   enc.local_table = false;
   thread_local Bytes lzw_out;
-  Compress(std::span(indices.data(), n), std::max(2, shared.table_bits), alternatives, true, lzw_out, retry);
+  if (to_beat == 0 ||
+      !Compress(std::span(indices.data(), n), std::max(2, shared.table_bits), alternatives, true, lzw_out, retry,
+                to_beat - 1)) {
+    return false;
+  }
   enc.image_data.assign(lzw_out.begin(), lzw_out.end());
   return true;
 }
@@ -323,8 +339,8 @@ EncodedRegion ChooseEncoding(const FrameRegion& region, LzwRetry& retry) {
   if (region.shared == nullptr || (!enc.exact && error == 0)) return enc;
   EncodedRegion shared;
   LzwRetry shared_retry;
-  if (EncodeShared(region, *region.shared, enc.exact, error, shared, shared_retry) &&
-      shared.image_data.size() < enc.image_data.size() + enc.colour_table.size()) {
+  if (EncodeShared(region, *region.shared, enc.exact, error, enc.image_data.size() + enc.colour_table.size(), shared,
+                   shared_retry)) {
     retry = shared_retry;
     return shared;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace ostrel::gif {
@@ -92,8 +93,13 @@ class StringTable {
 
 }  // namespace
 
-bool AppendLzwImageData(std::span<const std::uint8_t> indices, int min_code_size, std::vector<std::uint8_t>& out,
-                        std::span<const std::uint8_t> alternatives, LzwClear clear) {
+namespace {
+
+enum class Outcome { kDone, kDoneFilled, kGaveUp };
+
+Outcome Encode(std::span<const std::uint8_t> indices, int min_code_size, std::vector<std::uint8_t>& out,
+               std::span<const std::uint8_t> alternatives, LzwClear clear, std::size_t byte_limit) {
+  const std::size_t give_up_at = byte_limit > SIZE_MAX - out.size() ? SIZE_MAX : out.size() + byte_limit;
   min_code_size = std::clamp(min_code_size, 2, 8);
   out.push_back(static_cast<std::uint8_t>(min_code_size));
   SubBlockWriter writer(out);
@@ -137,6 +143,7 @@ bool AppendLzwImageData(std::span<const std::uint8_t> indices, int min_code_size
         }
       }
       writer.Put(prefix, width);
+      if (out.size() > give_up_at) return Outcome::kGaveUp;
       segment_bits += static_cast<std::uint64_t>(width);
       if (next_code < kMaxCodes) {
         table.Set(slot, key, static_cast<std::uint16_t>(next_code));
@@ -182,7 +189,23 @@ bool AppendLzwImageData(std::span<const std::uint8_t> indices, int min_code_size
   }
   writer.Put(end_code, width);
   writer.Finish();
-  return filled;
+  if (out.size() > give_up_at) return Outcome::kGaveUp;
+  return filled ? Outcome::kDoneFilled : Outcome::kDone;
+}
+
+}  // namespace
+
+bool AppendLzwImageData(std::span<const std::uint8_t> indices, int min_code_size, std::vector<std::uint8_t>& out,
+                        std::span<const std::uint8_t> alternatives, LzwClear clear) {
+  return Encode(indices, min_code_size, out, alternatives, clear, SIZE_MAX) == Outcome::kDoneFilled;
+}
+
+bool AppendLzwImageDataWithin(std::size_t byte_limit, std::span<const std::uint8_t> indices, int min_code_size,
+                              std::vector<std::uint8_t>& out, std::span<const std::uint8_t> alternatives,
+                              LzwClear clear, bool& filled) {
+  const Outcome outcome = Encode(indices, min_code_size, out, alternatives, clear, byte_limit);
+  filled = outcome == Outcome::kDoneFilled;
+  return outcome != Outcome::kGaveUp;
 }
 
 }  // namespace ostrel::gif

@@ -25,4 +25,12 @@ enum class LzwClear {
 bool AppendLzwImageData(std::span<const std::uint8_t> indices, int min_code_size, std::vector<std::uint8_t>& out,
                         std::span<const std::uint8_t> alternatives = {}, LzwClear clear = LzwClear::kAtOnce);
 
+// The same, for a trial that only matters if it is smaller than something
+// else: stops and returns false as soon as the data it appends exceeds
+// `byte_limit` bytes (`out` then holds unfinished data). `filled` tells
+// whether the string table filled up.
+bool AppendLzwImageDataWithin(std::size_t byte_limit, std::span<const std::uint8_t> indices, int min_code_size,
+                              std::vector<std::uint8_t>& out, std::span<const std::uint8_t> alternatives,
+                              LzwClear clear, bool& filled);
+
 }  // namespace ostrel::gif
