@@ -11,14 +11,43 @@
 namespace ostrel::gif {
 namespace {
 
+// Short stretches of unchanged pixels between changed ones in a row (the
+// spaces inside and between letters) go best in their own colours, so that
+// the same glyphs give the same strings; long ones go best transparent.
+class GapFinder {
+ public:
+  static constexpr std::size_t kMaxGap = 16;
+
+  GapFinder(std::span<const Pixel> pixels, int width) : pixels_(pixels), width_(static_cast<std::size_t>(width)) {}
+  // For an unchanged pixel: whether it lies in such a gap.
+  bool InGap(std::size_t i) {
+    if (i >= run_end_) {
+      const std::size_t row_end = (i / width_ + 1) * width_;
+      std::size_t j = i;
+      while (j < row_end && (pixels_[j] & kSkipBit)) ++j;
+      run_end_ = j;
+      gap_ = j < row_end && i % width_ != 0 && j - i <= kMaxGap;
+    }
+    return gap_;
+  }
+
+ private:
+  std::span<const Pixel> pixels_;
+  std::size_t width_;
+  std::size_t run_end_ = 0;
+  bool gap_ = false;
+};
+
 // An unchanged pixel may be drawn transparent (index t) or in its own colour
-// (index `own`, -1 when the palette lacks it): keep the current run going,
-// and offer the other as the coder's alternative where that continues a
-// string it knows. `prev` is the index of the pixel before.
-void ChooseUnchangedIndex(int own, int t, int& prev, std::uint8_t& index, std::uint8_t& alternative) {
-  if (prev >= 0 && prev != t && prev == own) {
-    index = static_cast<std::uint8_t>(prev);
+// (index `own`, -1 when the palette lacks it): keep the current run going
+// (in its own colour inside a gap), and offer the other as the coder's
+// alternative where that continues a string it knows. `prev` is the index
+// of the pixel before.
+void ChooseUnchangedIndex(int own, int t, bool in_gap, int& prev, std::uint8_t& index, std::uint8_t& alternative) {
+  if (own >= 0 && (in_gap || (prev >= 0 && prev != t && prev == own))) {
+    index = static_cast<std::uint8_t>(own);
     alternative = static_cast<std::uint8_t>(t);
+    prev = own;
   } else {
     index = static_cast<std::uint8_t>(t);
     alternative = static_cast<std::uint8_t>(own >= 0 ? own : t);
@@ -161,11 +190,12 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, std::vect
     const int t = transparency ? static_cast<int>(palette.size()) : -1;
     ExactIndex index(palette);
     if (transparency) alternatives.resize(n);
+    GapFinder gaps(pixels, region.width);
     int prev = -1;
     for (std::size_t i = 0; i < n; ++i) {
       const Pixel p = pixels[i];
       if (p & kSkipBit) {
-        ChooseUnchangedIndex(index.Find(p), t, prev, indices[i], alternatives[i]);
+        ChooseUnchangedIndex(index.Find(p), t, gaps.InGap(i), prev, indices[i], alternatives[i]);
         continue;
       }
       prev = index.Find(p);
@@ -199,11 +229,12 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, std::vect
       NearestColour nearest(palette);
       ExactIndex own(palette);
       if (transparency) alternatives.resize(n);
+      GapFinder gaps(pixels, region.width);
       int prev = -1;
       for (std::size_t i = 0; i < n; ++i) {
         const Pixel p = pixels[i];
         if (p & kSkipBit) {
-          ChooseUnchangedIndex(own.Find(p), t, prev, indices[i], alternatives[i]);
+          ChooseUnchangedIndex(own.Find(p), t, gaps.InGap(i), prev, indices[i], alternatives[i]);
           continue;
         }
         indices[i] = nearest.FindExact(p);
@@ -274,12 +305,13 @@ bool EncodeShared(const FrameRegion& region, const SharedPalette& shared, bool n
   NearestColour nearest(colours);
   const std::uint64_t error_limit = local_error * kSharedErrorNum / kSharedErrorDen;
   std::uint64_t error = 0;
+  GapFinder gaps(pixels, region.width);
   int prev = -1;
   for (std::size_t i = 0; i < n; ++i) {
     const Pixel p = pixels[i];
     const int own = index.Find(p);
     if (p & kSkipBit) {
-      ChooseUnchangedIndex(own, t, prev, indices[i], alternatives[i]);
+      ChooseUnchangedIndex(own, t, gaps.InGap(i), prev, indices[i], alternatives[i]);
       continue;
     }
     if (own >= 0) {
