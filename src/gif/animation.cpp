@@ -171,6 +171,10 @@ void Animation::AddFrame(std::span<const Pixel> pixels, int image_width, int ima
     for (int y = 0; y < h; ++y) {
       const Pixel* src = pixels.data() + static_cast<std::size_t>(y) * stride;
       const Pixel* dst = canvas_.data() + static_cast<std::size_t>(y) * cw;
+      // Most rows did not change: one pass that vectorises says so.
+      Pixel diff = 0;
+      for (int x = 0; x < w; ++x) diff |= (src[x] ^ dst[x]) & 0xFFFFFF;
+      if (diff == 0) continue;
       int x0 = 0;
       while (x0 < w && (src[x0] & 0xFFFFFF) == dst[x0]) ++x0;
       if (x0 == w) continue;
@@ -212,30 +216,33 @@ void Animation::AddFrame(std::span<const Pixel> pixels, int image_width, int ima
   }
   // Never shrunk, so that a later, larger box need not zero-fill it again.
   if (job.region.pixels.size() < count) job.region.pixels.resize(count);
-  bool has_unchanged = false;
+  // Unchanged pixels are marked (not in the first frame, which has nothing
+  // below it). The picture may not reach the whole box: the rest stays as
+  // shown.
+  const Pixel skip = have_frame_ ? kSkipBit : 0;
+  const int inside_end = std::min(max_x + 1, w);
+  unsigned unchanged = 0;
   for (int y = min_y; y <= max_y; ++y) {
     Pixel* out = job.region.pixels.data() + static_cast<std::size_t>(y - min_y) * job.region.width;
     Pixel* shown = canvas_.data() + static_cast<std::size_t>(y) * cw;
-    const Pixel* src = y < h ? pixels.data() + static_cast<std::size_t>(y) * stride : nullptr;
-    for (int x = min_x; x <= max_x; ++x) {
-      Pixel v = shown[x];
-      bool same = true;
-      if (src != nullptr && x < w) {
+    int x = min_x;
+    if (y < h) {
+      const Pixel* src = pixels.data() + static_cast<std::size_t>(y) * stride;
+      for (; x < inside_end; ++x) {
         const Pixel s = src[x] & 0xFFFFFF;
-        same = s == v;
-        v = s;
+        const bool same = s == shown[x];
+        unchanged |= same ? 1u : 0u;
+        out[x - min_x] = s | (same ? skip : 0);
         shown[x] = s;
       }
-      if (same && have_frame_) {
-        *out++ = v | kSkipBit;
-        has_unchanged = true;
-      } else {
-        *out++ = v;
-      }
+    }
+    for (; x <= max_x; ++x) {
+      out[x - min_x] = shown[x] | skip;
+      unchanged |= 1u;
     }
   }
   // Rows of the picture outside the box are identical; nothing else to copy.
-  job.region.has_unchanged = has_unchanged;
+  job.region.has_unchanged = have_frame_ && unchanged != 0;
   have_frame_ = true;
 
   std::unique_lock lock(mutex_);

@@ -89,8 +89,11 @@ check_recording() {
   local frames
   frames=$(echo "$facts" | awk '/^frames /{print $2}')
   [ "$frames" -ge 3 ] || fail "only $frames frames"
-  # Delays are whole ticks of the frame-delay slider (50).
-  echo "$facts" | awk '/^frame /{ if ($4 % 50 != 0 || $4 == 0) bad=1 } END{ exit bad }' ||
+  # Delays are whole ticks of the frame-delay slider (50). A frame whose
+  # changes lie far apart may be stored as several images, all but the last
+  # shown for 2/100 s: its delay is their sum.
+  echo "$facts" | awk '/^frame /{ sum += $4; if ($4 == 2) next; if (sum % 50 != 0 || sum == 0) bad=1; sum = 0 }
+                       END{ exit bad || sum != 0 }' ||
     fail "a delay is not a whole number of ticks of 50"
 }
 
