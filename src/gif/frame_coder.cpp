@@ -164,9 +164,10 @@ std::uint64_t SquaredError(Pixel a, Pixel b) {
 
 // The frame with a palette of its own. `palette_out` receives the colours;
 // `error_out` the summed squared error of the changed pixels when they were
-// mapped without dithering (0 when exact).
+// mapped without dithering (0 when exact). When table and data would exceed
+// `limit` bytes, the image data is left empty.
 EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, std::vector<Pixel>& palette,
-                          std::uint64_t& error_out, LzwRetry& retry) {
+                          std::uint64_t& error_out, LzwRetry& retry, std::size_t limit) {
   error_out = 0;
   EncodedRegion enc;
   enc.left = region.left;
@@ -251,8 +252,10 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, std::vect
   // size: large short-lived allocations would fragment the heap over a long
   // recording.
   thread_local Bytes lzw_out;
-  Compress(std::span(indices.data(), n), std::max(2, enc.table_bits), alternatives, screen_like, lzw_out, retry);
-  enc.image_data.assign(lzw_out.begin(), lzw_out.end());
+  const bool fits = enc.colour_table.size() <= limit &&
+                    Compress(std::span(indices.data(), n), std::max(2, enc.table_bits), alternatives, screen_like,
+                             lzw_out, retry, limit - enc.colour_table.size());
+  if (fits) enc.image_data.assign(lzw_out.begin(), lzw_out.end());
 
   // Unchanged pixels drawn in their own colours instead of transparent: an
   // exact palette of the whole box may compress better (text that moved).
@@ -271,10 +274,11 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, std::vect
     for (std::size_t i = 0; i < n; ++i) opaque_indices[i] = static_cast<std::uint8_t>(index.Find(pixels[i]));
     FinishTable(opaque, all_colours);
     LzwRetry opaque_retry;
-    const std::size_t to_beat = enc.image_data.size() + enc.colour_table.size();
-    if (opaque.colour_table.size() < to_beat &&
+    const std::size_t opaque_limit =
+        fits ? std::min(limit, enc.image_data.size() + enc.colour_table.size() - 1) : limit;
+    if (opaque.colour_table.size() <= opaque_limit &&
         Compress(std::span(opaque_indices.data(), n), std::max(2, opaque.table_bits), {}, true, lzw_out, opaque_retry,
-                 to_beat - opaque.colour_table.size() - 1)) {
+                 opaque_limit - opaque.colour_table.size())) {
       opaque.image_data.assign(lzw_out.begin(), lzw_out.end());
       palette = std::move(all_colours);
       retry = opaque_retry;
@@ -287,12 +291,12 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, std::vect
 // The frame drawn with the global table, when every changed pixel keeps the
 // colour the local palette gives it (exact frames) or loses little more
 // (quantised screen content: at most four times the error).
-// Returns false when the global table does not fit or its data would not be
-// smaller than `to_beat` bytes.
+// Returns false when the global table does not fit or its data would exceed
+// `limit` bytes.
 constexpr std::uint64_t kSharedErrorNum = 4, kSharedErrorDen = 1;
 
 bool EncodeShared(const FrameRegion& region, const SharedPalette& shared, bool need_exact, std::uint64_t local_error,
-                  std::size_t to_beat, EncodedRegion& enc, LzwRetry& retry) {
+                  std::size_t limit, EncodedRegion& enc, LzwRetry& retry) {
   const std::size_t n = static_cast<std::size_t>(region.width) * static_cast<std::size_t>(region.height);
   const std::span<const Pixel> pixels(region.pixels.data(), n);
   const std::vector<Pixel>& colours = shared.colours;
@@ -335,9 +339,8 @@ bool EncodeShared(const FrameRegion& region, const SharedPalette& shared, bool n
   enc.exact = error == 0;
   enc.local_table = false;
   thread_local Bytes lzw_out;
-  if (to_beat == 0 ||
-      !Compress(std::span(indices.data(), n), std::max(2, shared.table_bits), alternatives, true, lzw_out, retry,
-                to_beat - 1)) {
+  if (!Compress(std::span(indices.data(), n), std::max(2, shared.table_bits), alternatives, true, lzw_out, retry,
+                limit)) {
     return false;
   }
   enc.image_data.assign(lzw_out.begin(), lzw_out.end());
@@ -348,7 +351,7 @@ bool EncodeShared(const FrameRegion& region, const SharedPalette& shared, bool n
 
 namespace {
 
-EncodedRegion ChooseEncoding(const FrameRegion& region, LzwRetry& retry) {
+EncodedRegion ChooseEncoding(const FrameRegion& region, LzwRetry& retry, std::size_t limit) {
   std::vector<Pixel> palette;
   std::uint64_t error = 0;
   const std::size_t n = static_cast<std::size_t>(region.width) * static_cast<std::size_t>(region.height);
@@ -357,22 +360,23 @@ EncodedRegion ChooseEncoding(const FrameRegion& region, LzwRetry& retry) {
     // the frame needs all 256 to stay exact.
     std::vector<Pixel> all;
     if (CollectExactPalette(std::span(region.pixels.data(), n), 256, all) && all.size() == 256)
-      return EncodeLocal(region, 256, palette, error, retry);
-    EncodedRegion enc = EncodeLocal(region, 255, palette, error, retry);
-    if (enc.transparent_index >= 0 || palette.size() > 255) return enc;
+      return EncodeLocal(region, 256, palette, error, retry, limit);
+    EncodedRegion enc = EncodeLocal(region, 255, palette, error, retry, limit);
+    if (enc.transparent_index >= 0 || palette.size() > 255 || enc.image_data.empty()) return enc;
     enc.local_table = false;
     enc.table_bits = TableBits(palette.size() + 1);
     enc.colour_table.clear();
     enc.shared_colours = std::move(palette);
     return enc;
   }
-  EncodedRegion enc = EncodeLocal(region, 256, palette, error, retry);
+  EncodedRegion enc = EncodeLocal(region, 256, palette, error, retry, limit);
   // Dithered and photographic frames (no error measured) keep their own.
   if (region.shared == nullptr || (!enc.exact && error == 0)) return enc;
+  const std::size_t shared_limit =
+      enc.image_data.empty() ? limit : std::min(limit, enc.image_data.size() + enc.colour_table.size() - 1);
   EncodedRegion shared;
   LzwRetry shared_retry;
-  if (EncodeShared(region, *region.shared, enc.exact, error, enc.image_data.size() + enc.colour_table.size(), shared,
-                   shared_retry)) {
+  if (EncodeShared(region, *region.shared, enc.exact, error, shared_limit, shared, shared_retry)) {
     retry = shared_retry;
     return shared;
   }
@@ -381,9 +385,9 @@ EncodedRegion ChooseEncoding(const FrameRegion& region, LzwRetry& retry) {
 
 }  // namespace
 
-EncodedRegion EncodeRegion(const FrameRegion& region) {
+EncodedRegion EncodeRegion(const FrameRegion& region, std::size_t limit) {
   LzwRetry retry;
-  EncodedRegion enc = ChooseEncoding(region, retry);
+  EncodedRegion enc = ChooseEncoding(region, retry, limit);
   FinishLzw(enc, retry);
   return enc;
 }
@@ -399,23 +403,35 @@ std::size_t Cost(const EncodedRegion& e) { return kImageOverhead + e.colour_tabl
 }  // namespace
 
 std::vector<EncodedRegion> EncodeFrame(const FrameRegion& region, int max_parts) {
+  if (region.make_shared) return {EncodeRegion(region)};
+  // The split ways first: their boxes are small, and the best of them bounds
+  // how far the single box (mostly unchanged pixels) need be coded.
   std::vector<EncodedRegion> best;
-  best.push_back(EncodeRegion(region));
-  if (region.make_shared) return best;
-  std::size_t best_cost = Cost(best.front());
+  std::size_t best_cost = SIZE_MAX;
   for (const std::vector<Box>& way : SplitChanges(region, max_parts)) {
     std::vector<EncodedRegion> parts;
     std::size_t cost = 0;
     for (const Box& box : way) {
-      parts.push_back(EncodeRegion(SubRegion(region, box)));
+      const std::size_t room = best_cost == SIZE_MAX ? SIZE_MAX : best_cost - cost;
+      if (room <= kImageOverhead) {
+        cost = SIZE_MAX;
+        break;
+      }
+      parts.push_back(EncodeRegion(SubRegion(region, box), room == SIZE_MAX ? SIZE_MAX : room - kImageOverhead - 1));
+      if (parts.back().image_data.empty()) {
+        cost = SIZE_MAX;
+        break;
+      }
       cost += Cost(parts.back());
-      if (cost >= best_cost) break;
     }
     if (cost < best_cost) {
       best_cost = cost;
       best = std::move(parts);
     }
   }
+  // The single box also wins a tie.
+  EncodedRegion whole = EncodeRegion(region, best_cost == SIZE_MAX ? SIZE_MAX : best_cost - kImageOverhead);
+  if (!whole.image_data.empty()) best.assign(1, std::move(whole));
   return best;
 }
 

@@ -1,6 +1,7 @@
 // Turns one frame's changed area into palette + LZW data.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -52,7 +53,10 @@ struct EncodedRegion {
   std::vector<std::uint8_t> image_data;    // LZW minimum code size, sub-blocks, terminator
 };
 
-EncodedRegion EncodeRegion(const FrameRegion& region);
+// The region as one image. With a `limit`, an image whose colour table and
+// data would take more than `limit` bytes is not finished: its image data
+// is then empty.
+EncodedRegion EncodeRegion(const FrameRegion& region, std::size_t limit = SIZE_MAX);
 
 // The region as one image, or as up to `max_parts` images of separate
 // clusters of changes when that gives fewer bytes.
