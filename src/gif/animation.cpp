@@ -101,9 +101,10 @@ void Animation::Store(Frame& frame, std::vector<EncodedRegion>&& encoded) {
       if (spill_ == nullptr) spill_ = std::tmpfile();
       const Bytes& table = part.meta.colour_table;
       const Bytes& data = part.meta.image_data;
+      // (An image drawn with the global table has no table of its own.)
       if (spill_ != nullptr && std::fseek(spill_, static_cast<long>(spill_size_), SEEK_SET) == 0 &&
-          std::fwrite(table.data(), 1, table.size(), spill_) == table.size() &&
-          std::fwrite(data.data(), 1, data.size(), spill_) == data.size()) {
+          (table.empty() || std::fwrite(table.data(), 1, table.size(), spill_) == table.size()) &&
+          (data.empty() || std::fwrite(data.data(), 1, data.size(), spill_) == data.size())) {
         part.file_offset = static_cast<std::int64_t>(spill_size_);
         spill_size_ += size;
         // Release the buffers (assigning {} would keep their capacity).
