@@ -30,6 +30,8 @@ class GapFinder {
     }
     return gap_;
   }
+  // End of the stretch of unchanged pixels InGap last looked at.
+  std::size_t StretchEnd() const { return run_end_; }
 
  private:
   std::span<const Pixel> pixels_;
@@ -53,6 +55,20 @@ void ChooseUnchangedIndex(int own, int t, bool in_gap, int& prev, std::uint8_t& 
     alternative = static_cast<std::uint8_t>(own >= 0 ? own : t);
     prev = t;
   }
+}
+
+// Maps the unchanged pixel at `i` and those after it of the same colour in
+// the same stretch, which all get the same choice (backgrounds are long runs
+// of one colour). Returns the index after them.
+std::size_t MapUnchangedRun(std::span<const Pixel> pixels, std::size_t i, int own, int t, GapFinder& gaps, int& prev,
+                            std::uint8_t* indices, std::uint8_t* alternatives) {
+  ChooseUnchangedIndex(own, t, gaps.InGap(i), prev, indices[i], alternatives[i]);
+  const std::size_t end = gaps.StretchEnd();
+  std::size_t j = i + 1;
+  while (j < end && pixels[j] == pixels[i]) ++j;
+  std::fill(indices + i + 1, indices + j, indices[i]);
+  std::fill(alternatives + i + 1, alternatives + j, alternatives[i]);
+  return j;
 }
 
 // Palette size for photographic frames: 150 colours keep mean SSIM on video
@@ -193,15 +209,16 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, std::vect
     if (transparency) alternatives.resize(n);
     GapFinder gaps(pixels, region.width);
     int prev = -1;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < n;) {
       const Pixel p = pixels[i];
       if (p & kSkipBit) {
-        ChooseUnchangedIndex(index.Find(p), t, gaps.InGap(i), prev, indices[i], alternatives[i]);
+        i = MapUnchangedRun(pixels, i, index.Find(p), t, gaps, prev, indices.data(), alternatives.data());
         continue;
       }
       prev = index.Find(p);
       indices[i] = static_cast<std::uint8_t>(prev);
       if (transparency) alternatives[i] = static_cast<std::uint8_t>(prev);
+      ++i;
     }
     enc.transparent_index = t;
   } else {
@@ -232,16 +249,17 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, std::vect
       if (transparency) alternatives.resize(n);
       GapFinder gaps(pixels, region.width);
       int prev = -1;
-      for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t i = 0; i < n;) {
         const Pixel p = pixels[i];
         if (p & kSkipBit) {
-          ChooseUnchangedIndex(own.Find(p), t, gaps.InGap(i), prev, indices[i], alternatives[i]);
+          i = MapUnchangedRun(pixels, i, own.Find(p), t, gaps, prev, indices.data(), alternatives.data());
           continue;
         }
         indices[i] = nearest.FindExact(p);
         prev = indices[i];
         if (transparency) alternatives[i] = indices[i];
         error_out += SquaredError(p, palette[indices[i]]);
+        ++i;
       }
     }
     enc.transparent_index = t;
@@ -315,7 +333,7 @@ bool EncodeShared(const FrameRegion& region, const SharedPalette& shared, bool n
     const Pixel p = pixels[i];
     const int own = index.Find(p);
     if (p & kSkipBit) {
-      ChooseUnchangedIndex(own, t, gaps.InGap(i), prev, indices[i], alternatives[i]);
+      i = MapUnchangedRun(pixels, i, own, t, gaps, prev, indices.data(), alternatives.data()) - 1;
       continue;
     }
     if (own >= 0) {
