@@ -209,6 +209,42 @@ TEST(GifRoundTrip, FarApartChangesAreSeparateImagesOfOneFrame) {
   EXPECT_GT(gif.descriptors[3].Width * gif.descriptors[3].Height, 380 * 280);
 }
 
+TEST(GifRoundTrip, ScatteredChangesShowExactlyWhateverTheSplit) {
+  // Random small blocks in random places, in few colours: however a frame is
+  // split, after its last image the screen must equal the input exactly.
+  std::mt19937 rng(11);
+  std::vector<DecodedImage> frames = {FewColours(200, 150, 30, 5)};
+  for (int i = 1; i < 24; ++i) {
+    DecodedImage f = frames.back();
+    const int blocks = 1 + static_cast<int>(rng() % 4);
+    for (int b = 0; b < blocks; ++b) {
+      const int w = 1 + static_cast<int>(rng() % 12), h = 1 + static_cast<int>(rng() % 12);
+      const int x0 = static_cast<int>(rng() % (200 - w)), y0 = static_cast<int>(rng() % (150 - h));
+      const Pixel colour = frames[0].pixels[rng() % frames[0].pixels.size()];
+      for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) f.pixels[static_cast<std::size_t>(y) * 200 + x] = colour;
+    }
+    frames.push_back(std::move(f));
+  }
+  const DecodedGif gif = EncodeAll(frames, std::vector<int>(frames.size(), 10));
+  ASSERT_TRUE(gif.ok);
+  // Images shown for 2/100 s are the leading parts of a split frame; a
+  // frame's images add up to its delay.
+  std::size_t frame = 0;
+  int delay = 0;
+  for (const auto& shown : gif.frames) {
+    delay += shown.delay_cs;
+    if (shown.delay_cs == 2) continue;
+    ASSERT_LT(frame, frames.size());
+    EXPECT_EQ(delay, 10) << "frame " << frame;
+    EXPECT_EQ(shown.pixels, frames[frame].pixels) << "frame " << frame;
+    delay = 0;
+    ++frame;
+  }
+  EXPECT_EQ(frame, frames.size());
+  EXPECT_GT(gif.frames.size(), frames.size());  // some frames were split
+}
+
 class EncoderFiles : public ::testing::Test {
  protected:
   void SetUp() override {
