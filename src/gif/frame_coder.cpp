@@ -71,6 +71,30 @@ std::size_t MapUnchangedRun(std::span<const Pixel> pixels, std::size_t i, int ow
   return j;
 }
 
+// Maps every pixel of a box: unchanged ones as MapUnchangedRun decides, with
+// `own(p)` the palette's exact index of a colour (-1 when it lacks it);
+// changed ones to `changed(p)`. Stops and returns false when that is
+// negative. `alternatives` may be null when no pixel is unchanged.
+template <typename Own, typename Changed>
+bool MapPixels(std::span<const Pixel> pixels, int width, int t, Own&& own, Changed&& changed, std::uint8_t* indices,
+               std::uint8_t* alternatives) {
+  GapFinder gaps(pixels, width);
+  int prev = -1;
+  for (std::size_t i = 0; i < pixels.size();) {
+    const Pixel p = pixels[i];
+    if (p & kSkipBit) {
+      i = MapUnchangedRun(pixels, i, own(p), t, gaps, prev, indices, alternatives);
+      continue;
+    }
+    prev = changed(p);
+    if (prev < 0) return false;
+    indices[i] = static_cast<std::uint8_t>(prev);
+    if (alternatives != nullptr) alternatives[i] = static_cast<std::uint8_t>(prev);
+    ++i;
+  }
+  return true;
+}
+
 // Palette size for photographic frames: 150 colours keep mean SSIM on video
 // content well above a global-palette encoder's while LZW codes stay short.
 constexpr int kPhotoColours = 150;
@@ -207,19 +231,8 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, std::vect
     const int t = transparency ? static_cast<int>(palette.size()) : -1;
     ExactIndex index(palette);
     if (transparency) alternatives.resize(n);
-    GapFinder gaps(pixels, region.width);
-    int prev = -1;
-    for (std::size_t i = 0; i < n;) {
-      const Pixel p = pixels[i];
-      if (p & kSkipBit) {
-        i = MapUnchangedRun(pixels, i, index.Find(p), t, gaps, prev, indices.data(), alternatives.data());
-        continue;
-      }
-      prev = index.Find(p);
-      indices[i] = static_cast<std::uint8_t>(prev);
-      if (transparency) alternatives[i] = static_cast<std::uint8_t>(prev);
-      ++i;
-    }
+    const auto find = [&](Pixel p) { return index.Find(p); };
+    MapPixels(pixels, region.width, t, find, find, indices.data(), transparency ? alternatives.data() : nullptr);
     enc.transparent_index = t;
   } else {
     // Screen content (a few thousand colours at most) gets the full palette,
@@ -247,20 +260,14 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, std::vect
       NearestColour nearest(palette);
       ExactIndex own(palette);
       if (transparency) alternatives.resize(n);
-      GapFinder gaps(pixels, region.width);
-      int prev = -1;
-      for (std::size_t i = 0; i < n;) {
-        const Pixel p = pixels[i];
-        if (p & kSkipBit) {
-          i = MapUnchangedRun(pixels, i, own.Find(p), t, gaps, prev, indices.data(), alternatives.data());
-          continue;
-        }
-        indices[i] = nearest.FindExact(p);
-        prev = indices[i];
-        if (transparency) alternatives[i] = indices[i];
-        error_out += SquaredError(p, palette[indices[i]]);
-        ++i;
-      }
+      MapPixels(
+          pixels, region.width, t, [&](Pixel p) { return own.Find(p); },
+          [&](Pixel p) {
+            const std::uint8_t index = nearest.FindExact(p);
+            error_out += SquaredError(p, palette[index]);
+            return static_cast<int>(index);
+          },
+          indices.data(), transparency ? alternatives.data() : nullptr);
     }
     enc.transparent_index = t;
   }
@@ -327,26 +334,18 @@ bool EncodeShared(const FrameRegion& region, const SharedPalette& shared, bool n
   NearestColour nearest(colours);
   const std::uint64_t error_limit = local_error * kSharedErrorNum / kSharedErrorDen;
   std::uint64_t error = 0;
-  GapFinder gaps(pixels, region.width);
-  int prev = -1;
-  for (std::size_t i = 0; i < n; ++i) {
-    const Pixel p = pixels[i];
-    const int own = index.Find(p);
-    if (p & kSkipBit) {
-      i = MapUnchangedRun(pixels, i, own, t, gaps, prev, indices.data(), alternatives.data()) - 1;
-      continue;
-    }
-    if (own >= 0) {
-      prev = own;
-    } else {
-      if (need_exact) return false;
-      prev = nearest.FindExact(p);
-      error += SquaredError(p, colours[static_cast<std::size_t>(prev)]);
-      if (error > error_limit) return false;
-    }
-    indices[i] = static_cast<std::uint8_t>(prev);
-    if (!alternatives.empty()) alternatives[i] = static_cast<std::uint8_t>(prev);
-  }
+  const bool fits = MapPixels(
+      pixels, region.width, t, [&](Pixel p) { return index.Find(p); },
+      [&](Pixel p) {
+        const int own = index.Find(p);
+        if (own >= 0) return own;
+        if (need_exact) return -1;
+        const std::uint8_t nearest_index = nearest.FindExact(p);
+        error += SquaredError(p, colours[nearest_index]);
+        return error > error_limit ? -1 : static_cast<int>(nearest_index);
+      },
+      indices.data(), alternatives.empty() ? nullptr : alternatives.data());
+  if (!fits) return false;
   enc = {};
   enc.left = region.left;
   enc.top = region.top;
