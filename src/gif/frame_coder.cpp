@@ -46,7 +46,7 @@ class GapFinder {
 // alternative where that continues a string it knows. `prev` is the index
 // of the pixel before.
 void ChooseUnchangedIndex(int own, int t, bool in_gap, int& prev, std::uint8_t& index, std::uint8_t& alternative) {
-  if (own >= 0 && (in_gap || (prev >= 0 && prev != t && prev == own))) {
+  if (own >= 0 && (in_gap || prev == own)) {
     index = static_cast<std::uint8_t>(own);
     alternative = static_cast<std::uint8_t>(t);
     prev = own;

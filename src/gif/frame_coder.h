@@ -62,8 +62,4 @@ EncodedRegion EncodeRegion(const FrameRegion& region, std::size_t limit = SIZE_M
 // clusters of changes when that gives fewer bytes.
 std::vector<EncodedRegion> EncodeFrame(const FrameRegion& region, int max_parts);
 
-// The region as one image, or as up to `max_parts` images of separate
-// clusters of changes when that gives fewer bytes.
-std::vector<EncodedRegion> EncodeFrame(const FrameRegion& region, int max_parts);
-
 }  // namespace ostrel::gif

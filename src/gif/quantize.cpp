@@ -260,13 +260,17 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
   struct Occupied {
     double count, r, g, b;
     int cell;
+    Pixel mean;  // r, g, b rounded
   };
   std::vector<Occupied> occupied;
   for (int i = 0; i < kCells; ++i) {
     m.m2[i] = static_cast<double>(sq[i]);
     if (m.wt[i] > 0) {
       const double n = static_cast<double>(m.wt[i]);
-      occupied.push_back({n, m.mr[i] / n, m.mg[i] / n, m.mb[i] / n, i});
+      const double r = m.mr[i] / n, g = m.mg[i] / n, b = m.mb[i] / n;
+      occupied.push_back({n, r, g, b, i,
+                          MakePixel(static_cast<unsigned>(std::lround(r)), static_cast<unsigned>(std::lround(g)),
+                                    static_cast<unsigned>(std::lround(b)))});
     }
   }
   if (occupied.empty()) return {0};
@@ -357,9 +361,7 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
     NearestColour nearest(palette);
     const bool last = pass + 1 == kmeans_passes;
     for (const Occupied& o : occupied) {
-      const std::uint8_t j = nearest.FindExhaustive(MakePixel(static_cast<unsigned>(std::lround(o.r)),
-                                                         static_cast<unsigned>(std::lround(o.g)),
-                                                         static_cast<unsigned>(std::lround(o.b))));
+      const std::uint8_t j = nearest.FindExhaustive(o.mean);
       if (last && cell_map != nullptr) cell_map->Set(o.cell, j);
       sum[j * 4] += o.count;
       sum[j * 4 + 1] += o.r * o.count;
@@ -377,9 +379,7 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
   if (cell_map != nullptr && (kmeans_passes < 1 || k == 1)) {
     NearestColour nearest(palette);
     for (const Occupied& o : occupied) {
-      cell_map->Set(o.cell, nearest.FindExhaustive(MakePixel(static_cast<unsigned>(std::lround(o.r)),
-                                                             static_cast<unsigned>(std::lround(o.g)),
-                                                             static_cast<unsigned>(std::lround(o.b)))));
+      cell_map->Set(o.cell, nearest.FindExhaustive(o.mean));
     }
   }
   return palette;
@@ -389,8 +389,6 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
 
 namespace {
 
-// The lookup tables of finished instances, kept for the next ones on the
-// same thread: fresh pages for every frame cost more than refilling these.
 struct NearestTables {
   std::vector<std::uint16_t> table;
   std::vector<std::int32_t> coarse_start;
