@@ -2,7 +2,6 @@
 // prints one line: frames=N bytes=B cpu_s=C wall_s=W peak_rss_kb=K
 // --fps N gives every frame 100/N hundredths of a second instead of the
 // delays in delays.txt (the constant frame rate other encoders are run at).
-#include <png.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "gif/animation.h"
+#include "png_reader.h"
 
 namespace fs = std::filesystem;
 using ostrel::gif::Animation;
@@ -25,20 +25,6 @@ using ostrel::gif::DitherMode;
 using ostrel::gif::Pixel;
 
 namespace {
-
-bool ReadPng(const std::string& path, std::vector<Pixel>& pixels, int& width, int& height) {
-  png_image image;
-  std::memset(&image, 0, sizeof(image));
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_BGRA;  // little-endian uint32 0xAARRGGBB
-  width = static_cast<int>(image.width);
-  height = static_cast<int>(image.height);
-  pixels.resize(static_cast<std::size_t>(width) * height);
-  const bool ok = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
-  png_image_free(&image);
-  return ok;
-}
 
 double CpuSeconds() {
   rusage u{};
@@ -92,12 +78,13 @@ int main(int argc, char** argv) {
   }
 
   Animation animation;
+  ostrel::bench::PngReader reader;
   std::vector<Pixel> pixels;
   int width = 0, height = 0;
   bool started = false;
   for (std::size_t i = 0; i < files.size(); ++i) {
     int w = 0, h = 0;
-    if (!ReadPng(files[i], pixels, w, h)) {
+    if (!reader.Read(files[i], pixels, w, h)) {
       std::cerr << "gifbench: cannot read " << files[i] << "\n";
       return 1;
     }

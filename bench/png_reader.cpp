@@ -1,0 +1,137 @@
+#include "png_reader.h"
+
+#include <libdeflate.h>
+#include <png.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace ostrel::bench {
+
+namespace {
+
+std::uint32_t BigEndian32(const unsigned char* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+bool ReadWithLibpng(const std::string& path, std::vector<gif::Pixel>& pixels, int& width, int& height) {
+  png_image image;
+  std::memset(&image, 0, sizeof(image));
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_BGRA;  // little-endian uint32 0xAARRGGBB
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
+  pixels.resize(static_cast<std::size_t>(width) * height);
+  const bool ok = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
+  png_image_free(&image);
+  return ok;
+}
+
+// Undoes one row's PNG filter in place; `prior` is the previous row, already unfiltered.
+void Unfilter(int filter, unsigned char* row, const unsigned char* prior, std::size_t stride, std::size_t bpp) {
+  switch (filter) {
+    case 1:
+      for (std::size_t i = bpp; i < stride; ++i) row[i] = static_cast<unsigned char>(row[i] + row[i - bpp]);
+      break;
+    case 2:
+      for (std::size_t i = 0; i < stride; ++i) row[i] = static_cast<unsigned char>(row[i] + prior[i]);
+      break;
+    case 3:
+      for (std::size_t i = 0; i < bpp; ++i) row[i] = static_cast<unsigned char>(row[i] + (prior[i] >> 1));
+      for (std::size_t i = bpp; i < stride; ++i)
+        row[i] = static_cast<unsigned char>(row[i] + ((row[i - bpp] + prior[i]) >> 1));
+      break;
+    case 4:
+      for (std::size_t i = 0; i < bpp; ++i) row[i] = static_cast<unsigned char>(row[i] + prior[i]);
+      for (std::size_t i = bpp; i < stride; ++i) {
+        const int a = row[i - bpp], b = prior[i], c = prior[i - bpp];
+        const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+        const int predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+        row[i] = static_cast<unsigned char>(row[i] + predictor);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+PngReader::PngReader() : inflater_(libdeflate_alloc_decompressor()) {}
+
+PngReader::~PngReader() { libdeflate_free_decompressor(inflater_); }
+
+bool PngReader::Read(const std::string& path, std::vector<gif::Pixel>& pixels, int& width, int& height) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  file_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (inflater_ != nullptr && ReadPlain(pixels, width, height)) return true;
+  return ReadWithLibpng(path, pixels, width, height);
+}
+
+// The corpus is 8-bit RGB or RGBA, not interlaced, with no colour-changing
+// chunks. Such files are inflated whole with libdeflate, which is several
+// times faster than libpng's zlib; anything else goes to libpng.
+bool PngReader::ReadPlain(std::vector<gif::Pixel>& pixels, int& width, int& height) {
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (file_.size() < 8 + 25 || std::memcmp(file_.data(), kSignature, 8) != 0) return false;
+  std::uint32_t w = 0, h = 0;
+  std::size_t bpp = 0;
+  compressed_.clear();
+  for (std::size_t at = 8; at + 12 <= file_.size();) {
+    const std::uint32_t length = BigEndian32(&file_[at]);
+    if (length > file_.size() - at - 12) return false;
+    const unsigned char* type = &file_[at + 4];
+    const unsigned char* data = &file_[at + 8];
+    if (std::memcmp(type, "IHDR", 4) == 0) {
+      if (length != 13) return false;
+      w = BigEndian32(data);
+      h = BigEndian32(data + 4);
+      const int depth = data[8], colour = data[9], interlace = data[12];
+      if (depth != 8 || (colour != 2 && colour != 6) || data[10] != 0 || data[11] != 0 || interlace != 0)
+        return false;
+      bpp = colour == 6 ? 4 : 3;
+    } else if (std::memcmp(type, "IDAT", 4) == 0) {
+      compressed_.insert(compressed_.end(), data, data + length);
+    } else if (std::memcmp(type, "IEND", 4) == 0) {
+      break;
+    } else if (!(type[0] & 0x20) || std::memcmp(type, "tRNS", 4) == 0 || std::memcmp(type, "gAMA", 4) == 0 ||
+               std::memcmp(type, "iCCP", 4) == 0 || std::memcmp(type, "cHRM", 4) == 0) {
+      return false;  // a critical chunk we do not know, or one that changes colours
+    }
+    at += 12 + length;
+  }
+  if (bpp == 0 || w == 0 || h == 0 || w > 1 << 15 || h > 1 << 15) return false;
+  const std::size_t stride = w * bpp;
+  rows_.resize((stride + 1) * h + stride);  // the extra row is the zero row above the first
+  unsigned char* zero_row = rows_.data() + (stride + 1) * h;
+  std::memset(zero_row, 0, stride);
+  std::size_t inflated = 0;
+  if (libdeflate_zlib_decompress(inflater_, compressed_.data(), compressed_.size(), rows_.data(),
+                                 (stride + 1) * h, &inflated) != LIBDEFLATE_SUCCESS ||
+      inflated != (stride + 1) * h)
+    return false;
+  width = static_cast<int>(w);
+  height = static_cast<int>(h);
+  pixels.resize(static_cast<std::size_t>(w) * h);
+  const unsigned char* prior = zero_row;
+  for (std::uint32_t y = 0; y < h; ++y) {
+    unsigned char* row = rows_.data() + y * (stride + 1) + 1;
+    if (row[-1] > 4) return false;
+    Unfilter(row[-1], row, prior, stride, bpp);
+    gif::Pixel* out = pixels.data() + static_cast<std::size_t>(y) * w;
+    for (std::uint32_t x = 0; x < w; ++x) {
+      const unsigned char* s = row + x * bpp;
+      const gif::Pixel alpha = bpp == 4 ? s[3] : 0xFF;
+      out[x] = (alpha << 24) | (gif::Pixel{s[0]} << 16) | (gif::Pixel{s[1]} << 8) | s[2];
+    }
+    prior = row;
+  }
+  return true;
+}
+
+}  // namespace ostrel::bench
