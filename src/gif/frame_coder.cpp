@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <limits>
 
 #include "gif/gif_writer.h"
 #include "gif/lzw.h"
@@ -202,13 +203,40 @@ std::uint64_t SquaredError(Pixel a, Pixel b) {
   return static_cast<std::uint64_t>(dr * dr + dg * dg + db * db);
 }
 
+// How a quantised screen picture gets its palette: grown colour by colour
+// from its most frequent colour, or by Wu's cuts of colour space.
+enum class PaletteBuild { kGreedy, kCuts };
+
+// A palette entry is worth adding when it saves at least this much squared
+// error (summed over the pixels it serves): rare anti-aliasing shades then
+// share entries, and fewer entries give shorter LZW data.
+constexpr double kMinEntryGain = 1000;
+
+// Grown palettes serve flat colours and text best. A picture with more
+// distinct colours than this may hold smooth gradients, which a grown
+// palette cuts into many thin, ragged bands: there the cut palette is tried
+// too.
+constexpr std::size_t kManyColours = 1024;
+
+// Squared error a byte is worth, when two palettes are compared.
+constexpr double kErrorPerByte = 30;
+
+// Where one way of coding a box maps its pixels.
+struct MapBuffers {
+  std::vector<std::uint8_t> indices;
+  std::vector<std::uint8_t> alternatives;  // the other index an unchanged pixel may take
+  std::vector<std::uint8_t> opaque_indices;
+};
+
 // The frame with a palette of its own. `palette_out` receives the colours;
 // `error_out` the summed squared error of the changed pixels when they were
 // mapped without dithering (0 when exact). When table and data would exceed
 // `limit` bytes, the image data is left empty.
-EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, std::vector<Pixel>& palette,
-                          std::uint64_t& error_out, LzwRetry& retry, std::size_t limit) {
+EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, PaletteBuild build, MapBuffers& buffers,
+                          std::vector<Pixel>& palette, std::uint64_t& error_out, bool& many_colours, LzwRetry& retry,
+                          std::size_t limit) {
   error_out = 0;
+  many_colours = false;
   EncodedRegion enc;
   enc.left = region.left;
   enc.top = region.top;
@@ -221,8 +249,8 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, std::vect
 
   palette.clear();
   bool screen_like = true;
-  thread_local std::vector<std::uint8_t> indices;  // reused: no fresh pages per frame
-  thread_local std::vector<std::uint8_t> alternatives;  // the other index an unchanged pixel may take
+  std::vector<std::uint8_t>& indices = buffers.indices;
+  std::vector<std::uint8_t>& alternatives = buffers.alternatives;
   indices.resize(n);
   alternatives.clear();
   enc.exact = CollectExactPalette(pixels, colour_limit, palette);
@@ -235,16 +263,28 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, std::vect
     MapPixels(pixels, region.width, t, find, find, indices.data(), transparency ? alternatives.data() : nullptr);
     enc.transparent_index = t;
   } else {
-    // Screen content (a few thousand colours at most) gets the full palette,
-    // two k-means passes and exact nearest colours: it is cheap there and
-    // keeps text and edges clean. Photographic content gets fewer colours
-    // (shorter LZW codes), each colour cell mapped to the entry nearest to
-    // the mean of its pixels.
-    screen_like = !FrequentColours(pixels, 256, 1).empty();
+    // Screen content (a few thousand colours at most) gets a palette built
+    // on its distinct colours and exact nearest colours: it is cheap there
+    // and keeps text and edges clean. Photographic content gets fewer
+    // colours (shorter LZW codes), each colour cell mapped to the entry
+    // nearest to the mean of its pixels.
+    thread_local std::vector<ColourCount> counts;
+    screen_like = CountColours(pixels, counts) && !FrequentColours(counts, 256, 1).empty();
     const bool dither = region.dither == DitherMode::kErrorDiffusion;
     thread_local CellMap cells;
-    palette = screen_like ? QuantizeColours(pixels, colour_limit, 0, 2)
-                          : QuantizeColours(pixels, std::min(colour_limit, kPhotoColours), 0, 1, dither ? nullptr : &cells);
+    // Dithering has no error to compare palettes by; with many colours it
+    // takes the cut palette, which spreads entries evenly over gradients.
+    const bool many = counts.size() > kManyColours;
+    if (screen_like && build == PaletteBuild::kGreedy && !(dither && many)) {
+      palette.clear();  // CollectExactPalette left the colours it saw
+      RefineOnColours(counts, colour_limit, kMinEntryGain, palette);
+      many_colours = many;
+    } else if (screen_like) {
+      palette = QuantizeColours(pixels, colour_limit, 0, 2);
+      RefineOnColours(counts, colour_limit, std::numeric_limits<double>::infinity(), palette);
+    } else {
+      palette = QuantizeColours(pixels, std::min(colour_limit, kPhotoColours), 0, 1, dither ? nullptr : &cells);
+    }
     const int t = transparency ? static_cast<int>(palette.size()) : -1;
     if (dither) {
       NearestColour nearest(palette);
@@ -294,7 +334,7 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, std::vect
     opaque.exact = true;
     opaque.transparent_index = -1;
     ExactIndex index(all_colours);
-    thread_local std::vector<std::uint8_t> opaque_indices;
+    std::vector<std::uint8_t>& opaque_indices = buffers.opaque_indices;
     opaque_indices.resize(n);
     for (std::size_t i = 0; i < n; ++i) opaque_indices[i] = static_cast<std::uint8_t>(index.Find(pixels[i]));
     FinishTable(opaque, all_colours);
@@ -309,6 +349,39 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, std::vect
       retry = opaque_retry;
       return opaque;
     }
+  }
+  return enc;
+}
+
+double ByteCost(const EncodedRegion& enc, std::uint64_t error) {
+  return static_cast<double>(enc.colour_table.size() + enc.image_data.size()) +
+         static_cast<double>(error) / kErrorPerByte;
+}
+
+// EncodeLocal with a grown palette, and for pictures with many colours also
+// with a cut one: the fewer bytes, counting the error, win.
+EncodedRegion EncodeLocalBest(const FrameRegion& region, int colour_limit, std::vector<Pixel>& palette,
+                              std::uint64_t& error_out, LzwRetry& retry, std::size_t limit) {
+  // Reused: no fresh pages per frame. The retry of the chosen way points
+  // into its buffers.
+  thread_local MapBuffers buffers[2];
+  bool many_colours = false;
+  EncodedRegion enc = EncodeLocal(region, colour_limit, PaletteBuild::kGreedy, buffers[0], palette, error_out,
+                                  many_colours, retry, limit);
+  if (!many_colours) return enc;
+  const double cost = enc.image_data.empty() ? static_cast<double>(limit) : ByteCost(enc, error_out);
+  std::vector<Pixel> cut_palette;
+  std::uint64_t cut_error = 0;
+  LzwRetry cut_retry;
+  bool unused = false;
+  const std::size_t cut_limit = cost < static_cast<double>(limit) ? static_cast<std::size_t>(cost) : limit;
+  EncodedRegion cut = EncodeLocal(region, colour_limit, PaletteBuild::kCuts, buffers[1], cut_palette, cut_error,
+                                  unused, cut_retry, cut_limit);
+  if (!cut.image_data.empty() && (enc.image_data.empty() || ByteCost(cut, cut_error) < cost)) {
+    enc = std::move(cut);
+    palette = std::move(cut_palette);
+    error_out = cut_error;
+    retry = cut_retry;
   }
   return enc;
 }
@@ -377,8 +450,8 @@ EncodedRegion ChooseEncoding(const FrameRegion& region, LzwRetry& retry, std::si
     // the frame needs all 256 to stay exact.
     std::vector<Pixel> all;
     if (CollectExactPalette(std::span(region.pixels.data(), n), 256, all) && all.size() == 256)
-      return EncodeLocal(region, 256, palette, error, retry, limit);
-    EncodedRegion enc = EncodeLocal(region, 255, palette, error, retry, limit);
+      return EncodeLocalBest(region, 256, palette, error, retry, limit);
+    EncodedRegion enc = EncodeLocalBest(region, 255, palette, error, retry, limit);
     if (enc.transparent_index >= 0 || palette.size() > 255 || enc.image_data.empty()) return enc;
     enc.local_table = false;
     enc.table_bits = TableBits(palette.size() + 1);
@@ -386,7 +459,7 @@ EncodedRegion ChooseEncoding(const FrameRegion& region, LzwRetry& retry, std::si
     enc.shared_colours = std::move(palette);
     return enc;
   }
-  EncodedRegion enc = EncodeLocal(region, 256, palette, error, retry, limit);
+  EncodedRegion enc = EncodeLocalBest(region, 256, palette, error, retry, limit);
   // Dithered and photographic frames (no error measured) keep their own.
   if (region.shared == nullptr || (!enc.exact && error == 0)) return enc;
   const std::size_t shared_limit =

@@ -32,19 +32,19 @@ bool CollectExactPalette(std::span<const Pixel> pixels, int limit, std::vector<P
   return true;
 }
 
-std::vector<Pixel> FrequentColours(std::span<const Pixel> pixels, int max_colours, std::uint32_t min_count) {
+bool CountColours(std::span<const Pixel> pixels, std::vector<ColourCount>& out) {
   constexpr unsigned kBits = 14;
-  constexpr std::size_t kMaxDistinct = 8192;
   constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
-  std::vector<std::uint32_t> keys(1u << kBits, kEmpty);
-  std::vector<std::uint32_t> counts(1u << kBits, 0);
-  std::size_t distinct = 0;
-  std::uint64_t total = 0;
+  thread_local std::vector<std::uint32_t> keys(1u << kBits, kEmpty);
+  thread_local std::vector<std::uint32_t> counts(1u << kBits, 0);
+  thread_local std::vector<std::uint32_t> used;  // slots to empty again
+  out.clear();
+  used.clear();
+  bool fits = true;
   Pixel last = kEmpty;
   std::uint32_t last_slot = 0;
   for (const Pixel raw : pixels) {
     if (raw & kSkipBit) continue;
-    ++total;
     const Pixel p = raw & 0xFFFFFF;
     if (p == last) {
       ++counts[last_slot];
@@ -53,17 +53,34 @@ std::vector<Pixel> FrequentColours(std::span<const Pixel> pixels, int max_colour
     std::uint32_t slot = (p * 2654435761u) >> (32 - kBits);
     while (keys[slot] != kEmpty && keys[slot] != p) slot = (slot + 1) & ((1u << kBits) - 1);
     if (keys[slot] == kEmpty) {
-      if (++distinct > kMaxDistinct) return {};
+      if (used.size() >= kMaxCountedColours) {
+        fits = false;
+        break;
+      }
       keys[slot] = p;
+      used.push_back(slot);
     }
     ++counts[slot];
     last = p;
     last_slot = slot;
   }
+  if (fits) out.reserve(used.size());
+  for (const std::uint32_t slot : used) {
+    if (fits) out.push_back({keys[slot], counts[slot]});
+    keys[slot] = kEmpty;
+    counts[slot] = 0;
+  }
+  return fits;
+}
+
+std::vector<Pixel> FrequentColours(std::span<const ColourCount> colours, int max_colours, std::uint32_t min_count) {
   std::vector<std::pair<std::uint32_t, Pixel>> by_count;
-  by_count.reserve(distinct);
-  for (std::size_t i = 0; i < keys.size(); ++i)
-    if (keys[i] != kEmpty && counts[i] >= min_count) by_count.emplace_back(counts[i], keys[i]);
+  by_count.reserve(colours.size());
+  std::uint64_t total = 0;
+  for (const ColourCount& c : colours) {
+    total += c.count;
+    if (c.count >= min_count) by_count.emplace_back(c.count, c.colour);
+  }
   const std::size_t keep = std::min(by_count.size(), static_cast<std::size_t>(std::max(max_colours, 0)));
   std::partial_sort(by_count.begin(), by_count.begin() + static_cast<std::ptrdiff_t>(keep), by_count.end(),
                     [](const auto& a, const auto& b) { return a.first > b.first || (a.first == b.first && a.second < b.second); });
@@ -75,6 +92,12 @@ std::vector<Pixel> FrequentColours(std::span<const Pixel> pixels, int max_colour
   }
   if (covered * 2 < total) return {};
   return out;
+}
+
+std::vector<Pixel> FrequentColours(std::span<const Pixel> pixels, int max_colours, std::uint32_t min_count) {
+  thread_local std::vector<ColourCount> colours;
+  if (!CountColours(pixels, colours)) return {};
+  return FrequentColours(colours, max_colours, min_count);
 }
 
 ExactIndex::ExactIndex(std::span<const Pixel> palette)
@@ -383,6 +406,91 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
     }
   }
   return palette;
+}
+
+namespace {
+
+std::uint32_t Distance(Pixel a, Pixel b) {
+  const int dr = static_cast<int>(RedOf(a)) - static_cast<int>(RedOf(b));
+  const int dg = static_cast<int>(GreenOf(a)) - static_cast<int>(GreenOf(b));
+  const int db = static_cast<int>(BlueOf(a)) - static_cast<int>(BlueOf(b));
+  return static_cast<std::uint32_t>(dr * dr + dg * dg + db * db);
+}
+
+}  // namespace
+
+void RefineOnColours(std::span<const ColourCount> colours, int max_colours, double min_gain,
+                     std::vector<Pixel>& palette) {
+  max_colours = std::clamp(max_colours, 1, 256);
+  if (colours.empty()) return;
+  if (palette.empty()) {
+    const auto top = std::max_element(colours.begin(), colours.end(),
+                                      [](const ColourCount& a, const ColourCount& b) { return a.count < b.count; });
+    palette.push_back(top->colour & 0xFFFFFF);
+  }
+  std::vector<std::uint8_t> entry(colours.size());
+  std::vector<std::uint32_t> dist(colours.size());
+  const auto assign_all = [&] {
+    NearestColour nearest(palette);
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+      entry[i] = nearest.FindExhaustive(colours[i].colour);
+      dist[i] = Distance(colours[i].colour, palette[entry[i]]);
+    }
+  };
+  assign_all();
+
+  // Entries for the colours that cost most, while one saves at least
+  // `min_gain`.
+  while (static_cast<int>(palette.size()) < max_colours) {
+    std::size_t worst = 0;
+    std::uint64_t worst_error = 0;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+      const std::uint64_t e = std::uint64_t{dist[i]} * colours[i].count;
+      if (e > worst_error) {
+        worst_error = e;
+        worst = i;
+      }
+    }
+    if (worst_error == 0 || static_cast<double>(worst_error) < min_gain) break;
+    const Pixel added = colours[worst].colour & 0xFFFFFF;
+    const auto j = static_cast<std::uint8_t>(palette.size());
+    palette.push_back(added);
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+      const std::uint32_t d = Distance(colours[i].colour, added);
+      if (d < dist[i]) {
+        dist[i] = d;
+        entry[i] = j;
+      }
+    }
+  }
+
+  // One k-means pass. An entry whose colours are mostly one colour becomes
+  // that colour: flat areas stay exact, and later frames find it again.
+  const std::size_t k = palette.size();
+  std::vector<double> sum(k * 4, 0.0);
+  std::vector<std::uint32_t> top_count(k, 0);
+  std::vector<Pixel> top(k, 0);
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const double n = colours[i].count;
+    double* s = &sum[entry[i] * 4u];
+    s[0] += n;
+    s[1] += n * RedOf(colours[i].colour);
+    s[2] += n * GreenOf(colours[i].colour);
+    s[3] += n * BlueOf(colours[i].colour);
+    if (colours[i].count > top_count[entry[i]]) {
+      top_count[entry[i]] = colours[i].count;
+      top[entry[i]] = colours[i].colour & 0xFFFFFF;
+    }
+  }
+  for (std::size_t j = 0; j < k; ++j) {
+    const double n = sum[j * 4];
+    if (n <= 0) continue;
+    palette[j] = 2.0 * top_count[j] >= n
+                     ? top[j]
+                     : MakePixel(static_cast<unsigned>(std::lround(sum[j * 4 + 1] / n)),
+                                 static_cast<unsigned>(std::lround(sum[j * 4 + 2] / n)),
+                                 static_cast<unsigned>(std::lround(sum[j * 4 + 3] / n)));
+  }
 }
 
 // ---- nearest colour ----------------------------------------------------------

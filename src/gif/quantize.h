@@ -20,12 +20,25 @@ inline constexpr Pixel kSkipBit = 0x01000000u;
 bool CollectExactPalette(std::span<const Pixel> pixels, int limit, std::vector<Pixel>& palette,
                          bool include_skipped = false);
 
+// A distinct colour and how many pixels have it.
+struct ColourCount {
+  Pixel colour;
+  std::uint32_t count;
+};
+inline constexpr std::size_t kMaxCountedColours = 8192;
+
+// The distinct colours of the pixels without kSkipBit, in order of first
+// appearance. Returns false (and no colours) when there are more than
+// kMaxCountedColours.
+bool CountColours(std::span<const Pixel> pixels, std::vector<ColourCount>& out);
+
 // Screen content often has a few thousand colours of which a few dozen cover
 // nearly every pixel (flat areas, text, anti-aliasing). Returns up to
 // `max_colours` of the most frequent colours of the pixels without kSkipBit,
 // each used at least `min_count` times, when they cover at least half of
 // those pixels and there are at most 8192 distinct colours; else nothing.
 std::vector<Pixel> FrequentColours(std::span<const Pixel> pixels, int max_colours, std::uint32_t min_count);
+std::vector<Pixel> FrequentColours(std::span<const ColourCount> colours, int max_colours, std::uint32_t min_count);
 
 // Small open-addressing map from colour to palette index for exact palettes.
 class ExactIndex {
@@ -76,6 +89,15 @@ class CellMap {
 // `cell_map` is given it is filled for mapping those same pixels.
 std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colours, double enough_error = 0,
                                    int kmeans_passes = 1, CellMap* cell_map = nullptr);
+
+// Builds or improves a palette for pictures with few distinct colours
+// (screen content) on those colours themselves rather than on colour cells,
+// so that colours of one cell may keep entries of their own. Starting from
+// `palette` (from the most frequent colour when empty), the colour that
+// costs most (count x squared distance to its entry) becomes an entry while
+// that cost is at least `min_gain`; then one k-means pass.
+void RefineOnColours(std::span<const ColourCount> colours, int max_colours, double min_gain,
+                     std::vector<Pixel>& palette);
 
 // Maps colours to palette entries through a table of 6-bit-per-channel cells,
 // each filled on first use with the entry nearest to the cell's centre

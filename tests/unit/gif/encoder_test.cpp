@@ -125,6 +125,33 @@ TEST(GifRoundTrip, ManyColoursStayClose) {
   }
 }
 
+TEST(GifRoundTrip, FlatColoursOfScreenContentStayExactBeyond256Colours) {
+  // Sixteen flat areas in shades 2 levels apart (all inside one 8-level
+  // colour cube) and 400 scattered one-pixel colours: more than 256 colours,
+  // so the frame is quantised, yet every flat area must keep its colour.
+  std::mt19937 rng(7);
+  DecodedImage img = Solid(160, 160, 0);
+  for (int y = 0; y < 160; ++y)
+    for (int x = 0; x < 160; ++x) {
+      const unsigned a = static_cast<unsigned>(x / 40), b = static_cast<unsigned>(y / 40);
+      img.pixels[static_cast<std::size_t>(y) * 160 + x] = MakePixel(200 + 2 * a, 200 + 2 * b, 201);
+    }
+  const DecodedImage flat = img;
+  for (int k = 0; k < 400; ++k) img.pixels[rng() % img.pixels.size()] = MakePixel(rng() % 256, rng() % 128, rng() % 256);
+  const DecodedGif gif = EncodeAll({img}, {10});
+  ASSERT_TRUE(gif.ok);
+  ASSERT_EQ(gif.frames.size(), 1u);
+  std::size_t flat_pixels = 0, wrong = 0;
+  for (std::size_t i = 0; i < img.pixels.size(); ++i) {
+    if (img.pixels[i] != flat.pixels[i]) continue;
+    ++flat_pixels;
+    wrong += gif.frames[0].pixels[i] != img.pixels[i] ? 1 : 0;
+  }
+  EXPECT_GT(flat_pixels, 25000u);
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_GT(Psnr(gif.frames[0].pixels, img.pixels), 35.0);
+}
+
 TEST(GifRoundTrip, StaticAreasDoNotCrawlWhenDithered) {
   // Many colours everywhere; only the top rows change. The rest of the shown
   // picture must stay pixel-identical from frame to frame.
