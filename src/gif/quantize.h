@@ -1,5 +1,6 @@
-// Colour reduction: exact palettes, Wu's quantiser refined by k-means, and a
-// nearest-colour index for mapping pixels to a palette.
+// Colour reduction: exact palettes, palettes grown on the distinct colours of
+// screen content, Wu's quantiser refined by k-means, and a nearest-colour
+// index for mapping pixels to a palette.
 #pragma once
 
 #include <cstdint>
