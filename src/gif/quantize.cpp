@@ -422,7 +422,10 @@ std::uint32_t Distance(Pixel a, Pixel b) {
 void RefineOnColours(std::span<const ColourCount> colours, int max_colours, double min_gain,
                      std::vector<Pixel>& palette) {
   max_colours = std::clamp(max_colours, 1, 256);
-  if (colours.empty()) return;
+  if (colours.empty()) {
+    if (palette.empty()) palette.push_back(0);
+    return;
+  }
   if (palette.empty()) {
     const auto top = std::max_element(colours.begin(), colours.end(),
                                       [](const ColourCount& a, const ColourCount& b) { return a.count < b.count; });
