@@ -196,13 +196,6 @@ void FinishLzw(EncodedRegion& enc, const LzwRetry& retry) {
   }
 }
 
-std::uint64_t SquaredError(Pixel a, Pixel b) {
-  const int dr = static_cast<int>(RedOf(a)) - static_cast<int>(RedOf(b));
-  const int dg = static_cast<int>(GreenOf(a)) - static_cast<int>(GreenOf(b));
-  const int db = static_cast<int>(BlueOf(a)) - static_cast<int>(BlueOf(b));
-  return static_cast<std::uint64_t>(dr * dr + dg * dg + db * db);
-}
-
 // How a quantised screen picture gets its palette: grown colour by colour
 // from its most frequent colour, or by Wu's cuts of colour space.
 enum class PaletteBuild { kGreedy, kCuts };
@@ -304,7 +297,7 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, PaletteBu
           pixels, region.width, t, [&](Pixel p) { return own.Find(p); },
           [&](Pixel p) {
             const std::uint8_t index = nearest.FindExact(p);
-            error_out += SquaredError(p, palette[index]);
+            error_out += SquaredDistance(p, palette[index]);
             return static_cast<int>(index);
           },
           indices.data(), transparency ? alternatives.data() : nullptr);
@@ -414,7 +407,7 @@ bool EncodeShared(const FrameRegion& region, const SharedPalette& shared, bool n
         if (own >= 0) return own;
         if (need_exact) return -1;
         const std::uint8_t nearest_index = nearest.FindExact(p);
-        error += SquaredError(p, colours[nearest_index]);
+        error += SquaredDistance(p, colours[nearest_index]);
         return error > error_limit ? -1 : static_cast<int>(nearest_index);
       },
       indices.data(), alternatives.empty() ? nullptr : alternatives.data());

@@ -20,6 +20,14 @@ constexpr unsigned RedOf(Pixel p) { return (p >> 16) & 0xFF; }
 constexpr unsigned GreenOf(Pixel p) { return (p >> 8) & 0xFF; }
 constexpr unsigned BlueOf(Pixel p) { return p & 0xFF; }
 
+// Squared distance of two colours in RGB, the measure of colour error.
+constexpr std::uint32_t SquaredDistance(Pixel a, Pixel b) {
+  const int dr = static_cast<int>(RedOf(a)) - static_cast<int>(RedOf(b));
+  const int dg = static_cast<int>(GreenOf(a)) - static_cast<int>(GreenOf(b));
+  const int db = static_cast<int>(BlueOf(a)) - static_cast<int>(BlueOf(b));
+  return static_cast<std::uint32_t>(dr * dr + dg * dg + db * db);
+}
+
 // A picture of width x height pixels, rows top to bottom, no padding.
 struct DecodedImage {
   int width = 0;

@@ -94,12 +94,6 @@ std::vector<Pixel> FrequentColours(std::span<const ColourCount> colours, int max
   return out;
 }
 
-std::vector<Pixel> FrequentColours(std::span<const Pixel> pixels, int max_colours, std::uint32_t min_count) {
-  thread_local std::vector<ColourCount> colours;
-  if (!CountColours(pixels, colours)) return {};
-  return FrequentColours(colours, max_colours, min_count);
-}
-
 ExactIndex::ExactIndex(std::span<const Pixel> palette)
     : keys_(1u << kBits, 0xFFFFFFFFu), values_(1u << kBits, 0) {
   for (std::size_t i = 0; i < palette.size() && i < 256; ++i) {
@@ -129,6 +123,13 @@ constexpr int kSide = CellMap::kSide;
 constexpr int kCells = kSide * kSide * kSide;
 
 inline int At(int r, int g, int b) { return CellMap::At(r, g, b); }
+
+// The mean colour of a k-means cluster from its sums {count, red, green, blue}.
+Pixel MeanColour(const double* sum) {
+  const double n = sum[0];
+  return MakePixel(static_cast<unsigned>(std::lround(sum[1] / n)), static_cast<unsigned>(std::lround(sum[2] / n)),
+                   static_cast<unsigned>(std::lround(sum[3] / n)));
+}
 
 struct Moments {
   std::vector<std::int64_t> wt, mr, mg, mb;
@@ -392,11 +393,7 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
       sum[j * 4 + 3] += o.b * o.count;
     }
     for (std::size_t j = 0; j < k; ++j) {
-      const double n = sum[j * 4];
-      if (n <= 0) continue;
-      palette[j] = MakePixel(static_cast<unsigned>(std::lround(sum[j * 4 + 1] / n)),
-                             static_cast<unsigned>(std::lround(sum[j * 4 + 2] / n)),
-                             static_cast<unsigned>(std::lround(sum[j * 4 + 3] / n)));
+      if (sum[j * 4] > 0) palette[j] = MeanColour(&sum[j * 4]);
     }
   }
   if (cell_map != nullptr && (kmeans_passes < 1 || k == 1)) {
@@ -407,17 +404,6 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
   }
   return palette;
 }
-
-namespace {
-
-std::uint32_t Distance(Pixel a, Pixel b) {
-  const int dr = static_cast<int>(RedOf(a)) - static_cast<int>(RedOf(b));
-  const int dg = static_cast<int>(GreenOf(a)) - static_cast<int>(GreenOf(b));
-  const int db = static_cast<int>(BlueOf(a)) - static_cast<int>(BlueOf(b));
-  return static_cast<std::uint32_t>(dr * dr + dg * dg + db * db);
-}
-
-}  // namespace
 
 void RefineOnColours(std::span<const ColourCount> colours, int max_colours, double min_gain,
                      std::vector<Pixel>& palette) {
@@ -437,7 +423,7 @@ void RefineOnColours(std::span<const ColourCount> colours, int max_colours, doub
     NearestColour nearest(palette);
     for (std::size_t i = 0; i < colours.size(); ++i) {
       entry[i] = nearest.FindExhaustive(colours[i].colour);
-      dist[i] = Distance(colours[i].colour, palette[entry[i]]);
+      dist[i] = SquaredDistance(colours[i].colour, palette[entry[i]]);
     }
   };
   assign_all();
@@ -459,7 +445,7 @@ void RefineOnColours(std::span<const ColourCount> colours, int max_colours, doub
     const auto j = static_cast<std::uint8_t>(palette.size());
     palette.push_back(added);
     for (std::size_t i = 0; i < colours.size(); ++i) {
-      const std::uint32_t d = Distance(colours[i].colour, added);
+      const std::uint32_t d = SquaredDistance(colours[i].colour, added);
       if (d < dist[i]) {
         dist[i] = d;
         entry[i] = j;
@@ -488,11 +474,7 @@ void RefineOnColours(std::span<const ColourCount> colours, int max_colours, doub
   for (std::size_t j = 0; j < k; ++j) {
     const double n = sum[j * 4];
     if (n <= 0) continue;
-    palette[j] = 2.0 * top_count[j] >= n
-                     ? top[j]
-                     : MakePixel(static_cast<unsigned>(std::lround(sum[j * 4 + 1] / n)),
-                                 static_cast<unsigned>(std::lround(sum[j * 4 + 2] / n)),
-                                 static_cast<unsigned>(std::lround(sum[j * 4 + 3] / n)));
+    palette[j] = 2.0 * top_count[j] >= n ? top[j] : MeanColour(&sum[j * 4]);
   }
 }
 

@@ -35,10 +35,9 @@ bool CountColours(std::span<const Pixel> pixels, std::vector<ColourCount>& out);
 
 // Screen content often has a few thousand colours of which a few dozen cover
 // nearly every pixel (flat areas, text, anti-aliasing). Returns up to
-// `max_colours` of the most frequent colours of the pixels without kSkipBit,
-// each used at least `min_count` times, when they cover at least half of
-// those pixels and there are at most 8192 distinct colours; else nothing.
-std::vector<Pixel> FrequentColours(std::span<const Pixel> pixels, int max_colours, std::uint32_t min_count);
+// `max_colours` of the most frequent of `colours` (as CountColours gives
+// them), each used at least `min_count` times, when they cover at least half
+// of all their pixels; else nothing.
 std::vector<Pixel> FrequentColours(std::span<const ColourCount> colours, int max_colours, std::uint32_t min_count);
 
 // Small open-addressing map from colour to palette index for exact palettes.
