@@ -17,11 +17,12 @@ std::uint32_t BigEndian32(const unsigned char* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
 
-bool ReadWithLibpng(const std::string& path, std::vector<gif::Pixel>& pixels, int& width, int& height) {
+bool ReadWithLibpng(const std::vector<unsigned char>& file, std::vector<gif::Pixel>& pixels, int& width,
+                    int& height) {
   png_image image;
   std::memset(&image, 0, sizeof(image));
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return false;
   image.format = PNG_FORMAT_BGRA;  // little-endian uint32 0xAARRGGBB
   width = static_cast<int>(image.width);
   height = static_cast<int>(image.height);
@@ -70,7 +71,7 @@ bool PngReader::Read(const std::string& path, std::vector<gif::Pixel>& pixels, i
   if (!in) return false;
   file_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (inflater_ != nullptr && ReadPlain(pixels, width, height)) return true;
-  return ReadWithLibpng(path, pixels, width, height);
+  return ReadWithLibpng(file_, pixels, width, height);
 }
 
 // The corpus is 8-bit RGB or RGBA, not interlaced, with no colour-changing
