@@ -34,6 +34,8 @@ struct MarkerHooks {
   std::function<void()> LoadMarkerHost;
   // Keeps the four markers above other windows, or lets them go.
   std::function<void(bool)> SetMarkersAlwaysOnTop;
+  // Destroys the marker host and the markers; it clears MarkersShown.
+  std::function<void()> CloseMarkerHost;
 };
 
 struct AppState {
@@ -58,6 +60,16 @@ struct AppState {
   // The global F2/F3 registrations; destroying it withdraws them.
   platform::热键类 HotkeyObject;
   ScreenPoint SelectionEnd;
+
+  // Area selection: 1 while the selection toolbar is loaded; 1 between a
+  // press and its release on the selection layer.
+  std::int32_t ToolbarShown = 0;
+  std::int32_t SelectionDragging = 0;
+  // Window pick: the window found under the pointer at the last tick, and
+  // the size of its rectangle.
+  platform::WindowHandle PickedWindow = 0;
+  std::int32_t PickedWidth = 0;
+  std::int32_t PickedHeight = 0;
 };
 
 }  // namespace ostrel::app

@@ -2,6 +2,7 @@
 
 #include "platform/key_grab.h"
 #include "recording/recording.h"
+#include "selection/selection_mode.h"
 
 namespace ostrel::app {
 
@@ -56,6 +57,7 @@ MainWindow::MainWindow(AppState& state)
   按钮1.OnClicked = [this] { recording::StartRecording(state_, *this); };
   按钮2.OnClicked = [this] { recording::StopRecording(state_, *this); };
   按钮3.OnClicked = [this] { recording::SaveAnimation(state_, *this); };
+  按钮4.OnClicked = [this] { selection::ChooseSelectionMode(state_, *this); };
   时钟1.OnTick = [this] { recording::CaptureTick(state_, *this); };
   滑块条1.OnPositionChanged = [this] { ShowFrameDelay(); };
   滑块条2.OnPositionChanged = [this] { ShowCaptureInterval(); };

@@ -16,6 +16,7 @@
 //   never for a move to where the window already is.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,12 @@ enum class Modality { Modeless, Modal };
 enum class FrameStyle {
   FixedDialog,  // title bar and a border the user cannot resize
   Borderless,   // no decoration at all (overlays, markers)
+  FullScreen,   // no decoration, covers the whole screen above panels and docks
+  Floating,     // no decoration, exactly where it is put, above other windows
+                // and never given the keyboard (toolbars, highlights)
 };
+
+enum class InitialVisibility { Shown, Hidden };
 
 enum class TaskbarEntry { Shown, Hidden };
 
@@ -39,6 +45,11 @@ struct FormDesign {
   Size client_size;   // the drawable area inside any frame
   FrameStyle frame = FrameStyle::FixedDialog;
   TaskbarEntry taskbar = TaskbarEntry::Shown;
+  // Fill of the client area; the toolkit's window colour when not set.
+  std::optional<Colour> background;
+  // Hidden: Load() runs the created handler (and a modal loop) without
+  // showing the window; Show() makes it visible later.
+  InitialVisibility on_load = InitialVisibility::Shown;
 };
 
 class Form : public Widget {

@@ -27,6 +27,15 @@ struct Bounds {
   bool operator==(const Bounds&) const = default;
 };
 
+// A rectangle by its edges in screen pixels; right and bottom are exclusive.
+struct Rect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  bool operator==(const Rect&) const = default;
+};
+
 struct Colour {
   std::uint8_t red = 0;
   std::uint8_t green = 0;

@@ -16,4 +16,12 @@ Point PointerPosition();
 // rectangle gives empty bytes.
 ImageBytes CaptureScreenRect(int left, int top, int right, int bottom);
 
+// The whole screen as a BMP file, once the windows this program has just
+// hidden are gone from it and what they uncovered has been redrawn.
+ImageBytes SnapshotScreen();
+
+// Whether translucent windows are blended with what lies below them. When
+// not, a window's opacity is ignored and it shows opaque.
+bool TranslucencyAvailable();
+
 }  // namespace ostrel::platform

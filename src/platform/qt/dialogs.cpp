@@ -13,7 +13,13 @@ namespace {
 
 QWidget* ParentOf(Form* owner) { return owner && owner->IsLoaded() ? QtWidgetOf(*owner) : nullptr; }
 
-QString ToQt(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+// Texts keep the CR LF line breaks they are written with; the toolkit
+// breaks lines at LF alone.
+QString ToQt(std::string_view text) {
+  QString converted = QString::fromUtf8(text.data(), qsizetype(text.size()));
+  converted.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return converted;
+}
 
 // "description|pattern|description|pattern" -> Qt's "description (pattern)" entries.
 QStringList ToQtFilters(const std::string& filter) {

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <xcb/xcb.h>
+#include <QPalette>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -17,6 +18,17 @@ namespace ostrel::platform {
 FormWidget::FormWidget(Form* form, QWidget* owner) : QWidget(owner, Qt::Window), form_(form) {}
 
 void FormWidget::Detach() { form_ = nullptr; }
+
+void FormWidget::ShowAsDesigned() {
+  if (full_screen_) {
+    // The window manager's full-screen state keeps panels and docks below;
+    // without a window manager the geometry alone covers the screen.
+    setGeometry(QGuiApplication::primaryScreen()->geometry());
+    showFullScreen();
+  } else {
+    show();
+  }
+}
 
 void FormWidget::QuitWaitingLoops() {
   for (const QPointer<QEventLoop>& loop : waiting_loops_) {
@@ -112,9 +124,25 @@ QWidget* MakeFormWidget(Form* form, const FormDesign& design, Form* owner) {
       widget->setFixedSize(design.client_size.width, design.client_size.height);
       break;
     case FrameStyle::Borderless:
+    case FrameStyle::FullScreen:
       flags |= Qt::FramelessWindowHint;
       widget->resize(design.client_size.width, design.client_size.height);
       break;
+    case FrameStyle::Floating:
+      // Unmanaged (override-redirect): no window manager moves it, frames it,
+      // lowers it or hands it the focus.
+      flags |= Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::Tool |
+               Qt::WindowDoesNotAcceptFocus;
+      widget->resize(design.client_size.width, design.client_size.height);
+      break;
+  }
+  widget->SetFullScreen(design.frame == FrameStyle::FullScreen);
+  widget->SetShownOnLoad(design.on_load == InitialVisibility::Shown);
+  if (design.background) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, QColor(design.background->red, design.background->green, design.background->blue));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
   }
   if (design.taskbar == TaskbarEntry::Hidden) flags |= Qt::Tool;
   widget->setWindowFlags(flags);
@@ -155,12 +183,12 @@ void Form::Load(Modality modality) {
   if (!widget) return;
   if (modality == Modality::Modal) {
     widget->setWindowModality(Qt::ApplicationModal);
-    widget->show();
+    if (widget->ShownOnLoad()) widget->ShowAsDesigned();
     QEventLoop loop;
     widget->AddWaitingLoop(&loop);
     loop.exec();
-  } else {
-    widget->show();
+  } else if (widget->ShownOnLoad()) {
+    widget->ShowAsDesigned();
   }
 }
 
@@ -182,7 +210,7 @@ void Form::Destroy() {
 
 void Form::Show() {
   if (!IsLoaded()) return;
-  if (QWidget* w = QtWidgetOf(*this)) w->show();
+  if (FormWidget* w = FormWidgetOf(*this)) w->ShowAsDesigned();
 }
 
 void Form::Hide() {

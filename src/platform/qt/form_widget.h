@@ -28,6 +28,11 @@ class FormWidget : public QWidget {
   // Places the window in the middle of the primary screen; when the frame
   // is not known yet, once more as soon as the window manager reports it.
   void Centre();
+  void SetFullScreen(bool full_screen) { full_screen_ = full_screen; }
+  void SetShownOnLoad(bool shown) { shown_on_load_ = shown; }
+  bool ShownOnLoad() const { return shown_on_load_; }
+  // show(), or the full-screen state for full-screen forms.
+  void ShowAsDesigned();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -38,6 +43,8 @@ class FormWidget : public QWidget {
   QList<QPointer<QEventLoop>> waiting_loops_;
   QMargins last_frame_margins_;
   bool centre_when_framed_ = false;
+  bool full_screen_ = false;
+  bool shown_on_load_ = true;
 };
 
 }  // namespace ostrel::platform

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/layered.h"
+#include "platform/qt/x11_layered.h"
 
 // Xlib last: its macros clash with Qt names.
 #include <X11/Xlib.h>
@@ -87,10 +88,21 @@ class LayeredWindow : public QObject {
   }
 
   static LayeredWindow* Of(QWidget* widget) {
+    LayeredWindow* found = Find(widget);
+    return found != nullptr ? found : new LayeredWindow(widget);
+  }
+
+  static LayeredWindow* Find(QWidget* widget) {
     for (QObject* child : widget->children()) {
       if (auto* layered = dynamic_cast<LayeredWindow*>(child)) return layered;
     }
-    return new LayeredWindow(widget);
+    return nullptr;
+  }
+
+  // Brings the shape in step with what the widget shows now, instead of
+  // after the next paint.
+  void ReshapeNow() {
+    if (Keyed()) UpdateShapes();
   }
 
   int Apply(const LayeredStyle& style) {
@@ -215,6 +227,11 @@ class LayeredWindow : public QObject {
 };
 
 }  // namespace
+
+void ReshapeLayeredNow(QWidget* window) {
+  if (window == nullptr) return;
+  if (LayeredWindow* layered = LayeredWindow::Find(window)) layered->ReshapeNow();
+}
 
 int SetLayeredWindowAttributes(WindowHandle window, const LayeredStyle& style) {
   if (window == 0 || CurrentDisplay() == nullptr) return 0;

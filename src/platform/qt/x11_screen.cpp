@@ -24,6 +24,9 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
+#include <chrono>
+#include <thread>
 
 #include "platform/bmp_file.h"
 #include "platform/qt/x11_screen.h"
@@ -346,6 +349,28 @@ ImageBytes CaptureScreenRect(int left, int top, int right, int bottom) {
   CopyToBmpRows(*image, *DefaultVisual(display, screen), first, stride);
   state.last_method = method;
   return bmp;
+}
+
+ImageBytes SnapshotScreen() {
+  Display* display = ToolkitDisplay();
+  if (display == nullptr) return {};
+  // Our own windows are unmapped once the server has our requests; the
+  // programs (or the compositor) behind them redraw what they uncovered in
+  // their own time, which is short but not nothing.
+  XSync(display, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  const Size size = PrimaryScreenSize();
+  return CaptureScreenRect(0, 0, size.width, size.height);
+}
+
+bool TranslucencyAvailable() {
+  // A compositing manager owns the selection _NET_WM_CM_S<screen> while it
+  // runs; without one nothing blends a window with what lies below it.
+  Display* display = ToolkitDisplay();
+  if (display == nullptr) return false;
+  const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
+  const Atom selection = XInternAtom(display, name.c_str(), False);
+  return XGetSelectionOwner(display, selection) != None;
 }
 
 }  // namespace ostrel::platform

@@ -1,0 +1,14 @@
+#pragma once
+// The main window's "选择区域" button: asks how the area is to be chosen and
+// runs that mode until it ends.
+namespace ostrel::app {
+struct AppState;
+class MainWindow;
+}  // namespace ostrel::app
+
+namespace ostrel::selection {
+
+// Returns once the chosen mode has ended and the main window is back.
+void ChooseSelectionMode(app::AppState& state, app::MainWindow& window);
+
+}  // namespace ostrel::selection
