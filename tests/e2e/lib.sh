@@ -103,3 +103,97 @@ colours_at() {
   n=$("$TOOLS/gifdump" "$1" | awk '/^frames /{print $2}')
   for ((i = 0; i < n; i++)); do "$TOOLS/gifdump" "$1" --pixel "$i" "$2" "$3"; done | sort -u
 }
+
+# The program's own visible windows, by the process id it announces.
+program_windows() { xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null || true; }
+
+# geometry_of WINDOW -> "X Y WIDTH HEIGHT" of its inside, on the screen.
+geometry_of() {
+  xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
+                                       /Width:/{w=$NF} /Height:/{h=$NF} END{print x+0, y+0, w+0, h+0}'
+}
+
+# wait_program_window W H [SECONDS] -> the id of a visible window of the
+# program with that inside size.
+wait_program_window() {
+  local tries=$(( ${3:-20} * 10 )) w
+  for _ in $(seq "$tries"); do
+    for w in $(program_windows); do
+      read -r _ _ ww hh < <(geometry_of "$w")
+      [ "$ww" = "$1" ] && [ "$hh" = "$2" ] && { echo "$w"; return 0; }
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+# no_program_window W H : true when no visible window of the program has that size.
+no_program_window() {
+  local w
+  for w in $(program_windows); do
+    read -r _ _ ww hh < <(geometry_of "$w")
+    [ "$ww" = "$1" ] && [ "$hh" = "$2" ] && return 1
+  done
+  return 0
+}
+
+# screen_pixel X Y -> "R G B" as the screen shows it (after compositing).
+screen_pixel() {
+  local hex
+  hex=$(import -window root -crop "1x1+$1+$2" +repage -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-Fa-f]\{6\}' | head -n 1)
+  printf '%d %d %d\n' "0x${hex:1:2}" "0x${hex:3:2}" "0x${hex:5:2}"
+}
+
+# wait_main_window_shown / wait_main_window_hidden
+main_window_viewable() { xwininfo -id "$main_window" 2>/dev/null | grep -q 'IsViewable'; }
+wait_main_window_shown() {
+  for _ in $(seq 100); do main_window_viewable && return 0; sleep 0.1; done
+  fail "the main window did not come back"
+}
+wait_main_window_hidden() {
+  for _ in $(seq 100); do main_window_viewable || return 0; sleep 0.1; done
+  fail "the main window did not hide"
+}
+
+click_select_area_button() { click_client $((266 + 41)) $((136 + 15)); }
+# 选择框5 "截图" sits in the group box at (4, 3): its box is at (287, 93, 48, 24).
+click_screenshot_checkbox() { click_client $((4 + 287 + 12)) $((3 + 93 + 12)); }
+# The format radio buttons 单选框1..3 at (85|170|255, 69) in the group box.
+click_format_radio() { click_client $((4 + ${1} + 12)) $((3 + 69 + 12)); }
+
+# answer_mode_question yes|no : answers "请选择录制方式：".
+answer_mode_question() {
+  local box
+  box=$(wait_window '^请选择录制方式：$' 20) || fail "the mode question did not appear"
+  xdotool windowactivate --sync "$box" 2>/dev/null || true
+  if [ "$1" = yes ]; then xdotool key Return; else xdotool key Escape; fi
+}
+
+# drag X0 Y0 X1 Y1 : presses at the first point, moves in steps, releases at the second.
+drag() {
+  xdotool mousemove --sync "$1" "$2" mousedown 1
+  sleep 0.1
+  xdotool mousemove --sync $(( ($1 + $3) / 2 )) $(( ($2 + $4) / 2 ))
+  sleep 0.1
+  xdotool mousemove --sync "$3" "$4"
+  sleep 0.1
+  xdotool mouseup 1
+}
+
+# enter_area_mode : 选择区域, answer No, wait for the frozen screen and its veil.
+enter_area_mode() {
+  click_select_area_button
+  answer_mode_question no
+  wait_main_window_hidden
+  wait_program_window 1920 1080 20 >/dev/null || fail "the frozen screen did not appear"
+  sleep 1
+}
+
+# record_seconds N FILE : starts, records N seconds, stops and saves to FILE.
+record_seconds() {
+  rm -f "$2"
+  click_start_button
+  sleep "$1"
+  click_stop_button
+  save_as "$2"
+}

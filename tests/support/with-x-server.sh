@@ -31,7 +31,7 @@ trap cleanup EXIT
 fifo_dir=$(mktemp -d)
 mkfifo "$fifo_dir/display"
 # -displayfd picks a free display number and writes it when the server is ready.
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -ac +extension MIT-SHM 3>"$fifo_dir/display" \
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset -ac +extension MIT-SHM 3>"$fifo_dir/display" \
   >"$fifo_dir/xvfb.log" 2>&1 &
 pids+=($!)
 read -r -t 30 display <"$fifo_dir/display" || { echo "Xvfb did not start:" >&2; cat "$fifo_dir/xvfb.log" >&2; exit 1; }

@@ -159,9 +159,6 @@ BoardWidget* BoardOf(const Widget& widget) { return static_cast<BoardWidget*>(Qt
 
 QWidget* MakeBoard(Widget& parent, Bounds bounds, const BoardDesign& design) {
   auto* board = new BoardWidget(QtWidgetOf(parent), design);
-  // A window of its own on the server, like a control: "the window at this
-  // point" finds the board, not the form around it.
-  board->setAttribute(Qt::WA_NativeWindow);
   board->setGeometry(bounds.left, bounds.top, bounds.width, bounds.height);
   board->show();  // shown with its parent
   return board;

@@ -21,12 +21,18 @@ void FormWidget::Detach() { form_ = nullptr; }
 
 void FormWidget::ShowAsDesigned() {
   if (full_screen_) {
-    // The window manager's full-screen state keeps panels and docks below;
-    // without a window manager the geometry alone covers the screen.
+    // Mapped last, it lies above every other window, panels and docks too.
     setGeometry(QGuiApplication::primaryScreen()->geometry());
-    showFullScreen();
+    show();
+    raise();
+    activateWindow();
   } else {
     show();
+  }
+  // Owned windows stay above their owner, even when the owner is shown
+  // after them (a window's created handler may load the windows it owns).
+  for (QWidget* owned : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (owned->isWindow() && owned->isVisible()) owned->raise();
   }
 }
 
@@ -123,8 +129,14 @@ QWidget* MakeFormWidget(Form* form, const FormDesign& design, Form* owner) {
                Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
       widget->setFixedSize(design.client_size.width, design.client_size.height);
       break;
-    case FrameStyle::Borderless:
     case FrameStyle::FullScreen:
+      // Unmanaged as well: window managers keep a full-screen window in
+      // front only while it has the focus, and stack new windows that did
+      // not get it below the focused one.
+      flags |= Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint;
+      widget->resize(design.client_size.width, design.client_size.height);
+      break;
+    case FrameStyle::Borderless:
       flags |= Qt::FramelessWindowHint;
       widget->resize(design.client_size.width, design.client_size.height);
       break;
@@ -150,6 +162,15 @@ QWidget* MakeFormWidget(Form* form, const FormDesign& design, Form* owner) {
   widget->move(design.position.x, design.position.y);
   // The native window exists from the start, hidden, so its handle is stable.
   widget->winId();
+  // An owned window stays above its owner: the window manager is told it is
+  // transient for it (it then also keeps a full-screen owner in the
+  // full-screen layer while the owned window has the focus).
+  if (owner && widget->windowHandle()) {
+    if (QWidget* owner_widget = QtWidgetOf(*owner)) {
+      owner_widget->winId();
+      widget->windowHandle()->setTransientParent(owner_widget->windowHandle());
+    }
+  }
   QObject::connect(widget, &QObject::destroyed, [] { FlushWindowSystem(); });
   return widget;
 }
@@ -182,7 +203,9 @@ void Form::Load(Modality modality) {
   FormWidget* widget = FormWidgetOf(*this);
   if (!widget) return;
   if (modality == Modality::Modal) {
-    widget->setWindowModality(Qt::ApplicationModal);
+    // A full-screen window covers the program's other windows anyway; marked
+    // modal, window managers would also stack it above the windows it owns.
+    if (!widget->IsFullScreen()) widget->setWindowModality(Qt::ApplicationModal);
     if (widget->ShownOnLoad()) widget->ShowAsDesigned();
     QEventLoop loop;
     widget->AddWaitingLoop(&loop);

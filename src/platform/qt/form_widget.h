@@ -29,6 +29,7 @@ class FormWidget : public QWidget {
   // is not known yet, once more as soon as the window manager reports it.
   void Centre();
   void SetFullScreen(bool full_screen) { full_screen_ = full_screen; }
+  bool IsFullScreen() const { return full_screen_; }
   void SetShownOnLoad(bool shown) { shown_on_load_ = shown; }
   bool ShownOnLoad() const { return shown_on_load_; }
   // show(), or the full-screen state for full-screen forms.

@@ -8,12 +8,14 @@
 //    A child that fills its parent wholly is not told apart from it (xterm's
 //    text area is the whole of xterm).
 // 2. When that leaves the client window itself, the accessibility bus is
-//    asked for the smallest component at the point in that program's windows.
+//    asked for the smallest component at the point in that program's windows
+//    -- or, for this program's own windows, the toolkit itself.
 //    Such a component has no X window: it gets a handle of its own below,
 //    which GetWindowRect and SnapshotWindow understand.
 //
 // GUI thread only; the toolkit's Xlib connection is used, as for captures.
 #include <QGuiApplication>
+#include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <X11/Xatom.h>
@@ -239,7 +241,15 @@ WindowHandle WindowFromPoint(Point at) {
 
   const Window control = DeepestControl(display, client, at);
   if (control != client) return control;
-  // Our own windows answer from our own thread: never ask the bus about them.
+  if (QWidget* own = QWidget::find(static_cast<WId>(client))) {
+    // Our own window: the toolkit knows its controls (asking the bus would
+    // wait for an answer this very thread has to give).
+    if (QWidget* child = own->childAt(own->mapFromGlobal(QPoint(at.x, at.y)))) {
+      const QRect r(child->mapToGlobal(QPoint(0, 0)), child->size());
+      return Components().Add({r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
+    }
+    return client;
+  }
   const int pid = ProcessIdOf(display, client);
   if (pid != 0 && pid != static_cast<int>(getpid())) {
     if (const std::optional<Rect> component = atspi::ComponentAt(at, pid)) {
