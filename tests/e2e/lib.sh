@@ -197,3 +197,29 @@ record_seconds() {
   click_stop_button
   save_as "$2"
 }
+
+# wait_file_dialog -> the id of the program's save dialog for pictures (the
+# one with no title of its own): a framed window of the program that is
+# neither the main window nor one of the full-screen or toolbar windows.
+wait_file_dialog() {
+  local w ww hh
+  for _ in $(seq 200); do
+    for w in $(program_windows); do
+      [ "$w" = "$main_window" ] && continue
+      read -r _ _ ww hh < <(geometry_of "$w")
+      [ "$ww" -ge 300 ] && [ "$ww" -lt 1900 ] && [ "$hh" -ge 200 ] && { echo "$w"; return 0; }
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+# answer_file_dialog PATH : types the full path into the picture save dialog.
+answer_file_dialog() {
+  local dialog
+  dialog=$(wait_file_dialog) || fail "the picture save dialog did not appear"
+  xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+  sleep 0.3
+  xdotool type --delay 5 "$1"
+  xdotool key Return
+}
