@@ -80,6 +80,29 @@ wait_main_window_shown
 record_seconds 2 "$OUT/area-kept.gif"
 "$TOOLS/gifdump" "$OUT/area-kept.gif" | grep -qx 'screen 100 80' || fail "退出 changed the area"
 
+echo "--- a selection made while recording moves what later frames show; the size stays"
+rm -f "$OUT/moved.gif"
+click_start_button
+sleep 2
+enter_area_mode
+drag 700 200 900 400   # plain desktop, away from the pattern
+toolbar=$(wait_program_window 188 32) || fail "no toolbar"
+read -r tx ty _ _ < <(geometry_of "$toolbar")
+xdotool mousemove --sync $((tx + 20)) $((ty + 16)) click 1
+wait_main_window_shown
+sleep 2
+click_stop_button
+save_as "$OUT/moved.gif"
+facts=$("$TOOLS/gifdump" "$OUT/moved.gif")
+echo "$facts" | grep -qx 'screen 100 80' || fail "the animation changed size: $(echo "$facts" | grep '^screen')"
+last=$(($(echo "$facts" | awk '/^frames /{print $2}') - 1))
+first_colour=$("$TOOLS/gifdump" "$OUT/moved.gif" --pixel 0 50 40)
+last_colour=$("$TOOLS/gifdump" "$OUT/moved.gif" --pixel "$last" 50 40)
+is_pure "$first_colour" || fail "the first frame does not show the pattern: $first_colour"
+# The desktop there is plain (black, or grey under the compositor).
+read -r r g b <<<"$last_colour"
+[ "$r" = "$g" ] && [ "$g" = "$b" ] || fail "the last frame does not show the new area: $last_colour"
+
 echo "--- a double-click empties the area: the next recording is the whole screen"
 enter_area_mode
 drag 200 200 600 500
