@@ -106,7 +106,7 @@ TEST_F(SelectionTest, QuestionComesAfterTheMarkersGoAndTheMainWindowHidesForEith
   EXPECT_GT(state.RecordRect.right - state.RecordRect.left, 0);
 }
 
-TEST_F(SelectionTest, AreaModeEndedByADoubleClickLeavesAnEmptyAreaAndTheMainWindowAsItWas) {
+TEST_F(SelectionTest, AreaModeEndedByADoubleClickLeavesAnEmptyAreaAndTheMainWindowBack) {
   state.RecordRect = {10, 10, 200, 200};
   test::AnswerMessageBox(QMessageBox::No);
   bool main_hidden = false;
