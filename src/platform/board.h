@@ -1,8 +1,8 @@
 #pragma once
 // A drawing board: a visible control that shows a background colour, an
 // optional background picture, and what is drawn on it, and reports the
-// mouse. Drawing shows on the screen before the call returns, so a capture
-// of the screen taken right after sees it.
+// mouse. What a handler draws reaches the screen together, as soon as the
+// handler returns.
 #include <cstdint>
 #include <functional>
 #include <span>

@@ -99,7 +99,12 @@ void SelectionLayerWindow::EndDrag(platform::Point at) {
     // The area shows the frozen picture; it is taken from that picture
     // itself, so neither the veil's outline nor a compositor still catching
     // up with the last drawing can end up in the screenshot.
-    SaveScreenshot(main_window_, frozen_.画板1.ReadBackBmp({r.left, r.top, r.right - r.left, r.bottom - r.top}));
+    platform::ImageBytes shot = frozen_.画板1.ReadBackBmp({r.left, r.top, r.right - r.left, r.bottom - r.top});
+    // The save dialog is an ordinary window: the full-screen ones, above
+    // every ordinary window, would hide it.
+    Hide();
+    frozen_.Hide();
+    SaveScreenshot(main_window_, std::move(shot));
     Destroy();
     return;
   }

@@ -221,5 +221,11 @@ answer_file_dialog() {
   xdotool windowactivate --sync "$dialog" 2>/dev/null || true
   sleep 0.3
   xdotool type --delay 5 "$1"
-  xdotool key Return
+  # The dialog's completer may still be open and take the first Return.
+  for _ in 1 2 3 4 5; do
+    sleep 0.5
+    xdotool key Return
+    sleep 0.5
+    xwininfo -id "$dialog" 2>/dev/null | grep -q IsViewable || return 0
+  done
 }

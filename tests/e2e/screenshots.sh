@@ -57,12 +57,12 @@ echo "--- a file that cannot be written: an error box, no file"
 click_format_radio 85
 enter_area_mode
 drag "$area_x" "$area_y" $((area_x + 50)) $((area_y + 40))
-answer_file_dialog "/proc/ostrel-shot.bmp"
+answer_file_dialog "/sys/ostrel-shot.bmp"
 box=$(wait_window '^保存截图$' 20) || fail "no error box for a file that cannot be written"
 xdotool windowactivate --sync "$box" 2>/dev/null || true
 xdotool key Return
 wait_main_window_shown
-[ -e /proc/ostrel-shot.bmp ] && fail "a file appeared in /proc"
+[ -e /sys/ostrel-shot.bmp ] && fail "a file appeared in /sys"
 
 close_program
 echo "PASS: screenshots in three formats hold exactly the dragged area"

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cstring>
@@ -138,19 +139,24 @@ class BoardWidget : public QWidget {
     if (!picture_.isNull()) QPainter(&surface_).drawImage(0, 0, picture_);
   }
 
-  // Drawing on a board shows at once, like drawing on a window's own
-  // device context: the paint is done now and, for a colour-keyed layered
-  // window, its shape follows before we return.
+  // Drawings made by one handler (a clear and a rectangle for every mouse
+  // move) reach the screen together, as soon as the handler returns. A
+  // colour-keyed window gets its new shape first, then the pixels, in one
+  // go: the see-through part never flashes in the key colour, and the
+  // screen never shows the cleared board between the two drawings.
   void ShowNow() {
-    if (!isVisible()) {
-      update();
-      return;
-    }
-    repaint();
-    ReshapeLayeredNow(window());
+    if (show_pending_) return;
+    show_pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      show_pending_ = false;
+      if (!isVisible()) return;
+      ReshapeLayeredNow(window());
+      repaint();
+    });
   }
 
   BoardDesign design_;
+  bool show_pending_ = false;
   QImage picture_;
   QImage surface_;
 };
