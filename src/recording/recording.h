@@ -5,12 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "app/forward.h"
 #include "gif/image.h"
-
-namespace ostrel::app {
-struct AppState;
-class MainWindow;
-}  // namespace ostrel::app
 
 namespace ostrel::recording {
 

@@ -4,13 +4,9 @@
 // The selection layer lies over it.
 #include <memory>
 
+#include "app/forward.h"
 #include "platform/board.h"
 #include "platform/form.h"
-
-namespace ostrel::app {
-struct AppState;
-class MainWindow;
-}  // namespace ostrel::app
 
 namespace ostrel::selection {
 

@@ -1,10 +1,7 @@
 #pragma once
 // Saving one picture of the chosen area or window as a BMP, JPEG or GIF file.
+#include "app/forward.h"
 #include "platform/geometry.h"
-
-namespace ostrel::app {
-class MainWindow;
-}
 
 namespace ostrel::selection {
 

@@ -4,13 +4,9 @@
 // part shows undimmed inside a red outline.
 #include <memory>
 
+#include "app/forward.h"
 #include "platform/board.h"
 #include "platform/form.h"
-
-namespace ostrel::app {
-struct AppState;
-class MainWindow;
-}  // namespace ostrel::app
 
 namespace ostrel::selection {
 

@@ -1,10 +1,7 @@
 #pragma once
 // The main window's "选择区域" button: asks how the area is to be chosen and
 // runs that mode until it ends.
-namespace ostrel::app {
-struct AppState;
-class MainWindow;
-}  // namespace ostrel::app
+#include "app/forward.h"
 
 namespace ostrel::selection {
 

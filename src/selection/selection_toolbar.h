@@ -1,13 +1,9 @@
 #pragma once
 // The three buttons shown where a drag ended: take the rectangle, drag
 // again, or leave without changing the recording area.
+#include "app/forward.h"
 #include "platform/controls.h"
 #include "platform/form.h"
-
-namespace ostrel::app {
-struct AppState;
-class MainWindow;
-}  // namespace ostrel::app
 
 namespace ostrel::selection {
 

@@ -3,14 +3,10 @@
 // under the pointer, makes its rectangle the recording area and, every other
 // second, covers it with a still picture of it inside a red border. A press
 // on the picture takes it.
+#include "app/forward.h"
 #include "platform/board.h"
 #include "platform/form.h"
 #include "platform/timer.h"
-
-namespace ostrel::app {
-struct AppState;
-class MainWindow;
-}  // namespace ostrel::app
 
 namespace ostrel::selection {
 

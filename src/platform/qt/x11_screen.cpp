@@ -29,37 +29,12 @@
 #include <thread>
 
 #include "platform/bmp_file.h"
+#include "platform/qt/x11_display.h"
 #include "platform/qt/x11_screen.h"
 #include "platform/screen.h"
 
 namespace ostrel::platform {
 namespace {
-
-Display* ToolkitDisplay() {
-  if (qGuiApp == nullptr) return nullptr;
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 != nullptr ? x11->display() : nullptr;
-}
-
-// Catches the X errors raised while it is alive instead of passing them to
-// the handler installed before (the process-wide handler is swapped, which
-// is fine: Xlib is only used from the GUI thread).
-class ScopedXErrorTrap {
- public:
-  ScopedXErrorTrap() : previous_(XSetErrorHandler(&Record)) { caught_ = false; }
-  ScopedXErrorTrap(const ScopedXErrorTrap&) = delete;
-  ScopedXErrorTrap& operator=(const ScopedXErrorTrap&) = delete;
-  ~ScopedXErrorTrap() { XSetErrorHandler(previous_); }
-  bool Caught() const { return caught_; }
-
- private:
-  static int Record(Display*, XErrorEvent*) {
-    caught_ = true;
-    return 0;
-  }
-  static inline bool caught_ = false;
-  XErrorHandler previous_;
-};
 
 // A System V shared-memory segment attached to the X server, kept between
 // captures so a capture costs no allocation and no extra round trips. It

@@ -14,9 +14,10 @@
 //    which GetWindowRect and SnapshotWindow understand.
 //
 // GUI thread only; the toolkit's Xlib connection is used, as for captures.
-#include <QGuiApplication>
 #include <QWidget>
-#include <QtGui/qguiapplication_platform.h>
+
+// Qt before Xlib: its macros clash with Qt names.
+#include "platform/qt/x11_display.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -35,29 +36,6 @@
 
 namespace ostrel::platform {
 namespace {
-
-Display* ToolkitDisplay() {
-  if (qGuiApp == nullptr) return nullptr;
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 != nullptr ? x11->display() : nullptr;
-}
-
-// Windows vanish between two requests; their errors are expected here.
-class ErrorTrap {
- public:
-  explicit ErrorTrap(Display* display) : display_(display), previous_(XSetErrorHandler(&Ignore)) {}
-  ErrorTrap(const ErrorTrap&) = delete;
-  ErrorTrap& operator=(const ErrorTrap&) = delete;
-  ~ErrorTrap() {
-    XSync(display_, False);
-    XSetErrorHandler(previous_);
-  }
-
- private:
-  static int Ignore(Display*, XErrorEvent*) { return 0; }
-  Display* display_;
-  XErrorHandler previous_;
-};
 
 // Handles of accessible components carry this bit; X window ids never do
 // (they fit in 29 bits).
@@ -227,7 +205,7 @@ WindowHandle WindowFromPoint(Point at) {
   Display* display = ToolkitDisplay();
   if (display == nullptr) return 0;
   const Window root = DefaultRootWindow(display);
-  ErrorTrap trap(display);
+  ScopedXErrorTrap trap(display);
   const std::optional<Placed> top_level = ChildAt(display, root, at.x, at.y);
   if (!top_level) return root;
   const Window client = ClientOf(display, top_level->window);
@@ -276,7 +254,7 @@ bool GetWindowRect(WindowHandle window, Rect& rect) {
   }
   Display* display = ToolkitDisplay();
   if (display == nullptr) return false;
-  ErrorTrap trap(display);
+  ScopedXErrorTrap trap(display);
   const Window x_window = static_cast<Window>(window);
   XWindowAttributes attributes{};
   if (!XGetWindowAttributes(display, x_window, &attributes)) return false;
