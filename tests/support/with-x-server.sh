@@ -47,16 +47,27 @@ if [ "$wm" = 1 ]; then
   # openbox announces itself early in its start-up; it is ready once it
   # frames a new window.
   wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || { echo "openbox did not start" >&2; exit 1; }
-  xlogo -name ostrel-wm-probe >/dev/null 2>&1 &
-  probe=$!
+  # A window mapped while openbox is still taking over the screen can stay
+  # unmanaged: a probe that is not framed is made anew, and only a manager
+  # that frames none of three is restarted.
   framed() { xwininfo -name ostrel-wm-probe -tree 2>/dev/null | grep -q 'Parent window id: 0x[0-9a-f]* (has no name)'; }
-  if ! wait_for framed; then
+  probe_framed() {
+    local probe ok=1 i
+    xlogo -name ostrel-wm-probe >/dev/null 2>&1 &
+    probe=$!
+    for i in $(seq 50); do framed && { ok=0; break; }; sleep 0.1; done
+    kill $probe 2>/dev/null; wait $probe 2>/dev/null || true
+    return $ok
+  }
+  managing=1
+  for _ in 1 2 3; do probe_framed && { managing=0; break; }; done
+  if [ $managing != 0 ]; then
     echo "openbox did not frame a probe window; restarting it" >&2
     openbox --replace --sm-disable >>"$fifo_dir/wm.log" 2>&1 &
     pids+=($!)
-    wait_for framed || { echo "openbox does not manage windows:" >&2; cat "$fifo_dir/wm.log" >&2; exit 1; }
+    wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || true
+    probe_framed || probe_framed || { echo "openbox does not manage windows:" >&2; cat "$fifo_dir/wm.log" >&2; exit 1; }
   fi
-  kill $probe 2>/dev/null; wait $probe 2>/dev/null || true
 fi
 if [ "$compositor" = 1 ]; then
   xcompmgr >"$fifo_dir/compositor.log" 2>&1 &
