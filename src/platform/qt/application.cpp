@@ -67,6 +67,10 @@ std::string Application::StartProblem(int argc, char** argv) {
 Application::Application(int& argc, char** argv) : native_(std::make_unique<NativeApplication>()) {
   PrepareEnvironment();
   native_->app = std::make_unique<QApplication>(argc, argv);
+  // The window class desktops match with the menu entry (StartupWMClass),
+  // whatever name the executable was started by.
+  QCoreApplication::setApplicationName(QStringLiteral("ostrel-gif-maker"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.ostrel.GifMaker"));
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setStyle(QStyleFactory::create("Fusion"));
   // The controls are laid out for a 12-pixel CJK dialog font.
