@@ -1,6 +1,7 @@
 // Round trips through giflib: what a viewer shows must be what went in.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <random>
@@ -409,10 +410,10 @@ TEST_F(EncoderFiles, SaveOnAnotherThreadCountsFramesUpToAll) {
     done = true;
   });
   std::vector<int> seen;
-  while (!done) {
+  do {
     seen.push_back(progress.Percent());
-    std::this_thread::yield();
-  }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  } while (!done);
   saver.join();
   ASSERT_TRUE(result.ok) << result.reason;
   EXPECT_EQ(progress.Percent(), 100);
