@@ -75,6 +75,7 @@ TEST(ProgressWindow, LongWorkShowsItsPercentWhileTimersRunAndTheWindowGoesAfter)
   EXPECT_TRUE(shown_modal);
   EXPECT_EQ(highest_shown, 100);
   EXPECT_EQ(VisibleProgressWindow(), nullptr);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the window still holds the application modal";
 }
 
 TEST(ProgressWindow, ClicksAndHotkeysWaitUntilTheWorkIsDone) {
