@@ -1,9 +1,27 @@
 // Ostrel Gif Maker: records a rectangle of the screen as an animated GIF.
+#include <cstdio>
+#include <string>
+
 #include "app/app_state.h"
+#include "app/command_line.h"
 #include "app/main_window.h"
 #include "platform/application.h"
 
 int main(int argc, char** argv) {
+  switch (ostrel::app::ReadCommandLine(argc, argv)) {
+    case ostrel::app::CommandLineAction::ShowHelp:
+      std::fputs(ostrel::app::HelpText().c_str(), stdout);
+      return 0;
+    case ostrel::app::CommandLineAction::ShowVersion:
+      std::fputs(ostrel::app::VersionText(ostrel::platform::ToolkitVersion()).c_str(), stdout);
+      return 0;
+    case ostrel::app::CommandLineAction::RunGui:
+      break;
+  }
+  if (const std::string problem = ostrel::platform::Application::StartProblem(argc, argv); !problem.empty()) {
+    std::fprintf(stderr, "ostrel-gif-maker: %s\n", problem.c_str());
+    return 1;
+  }
   ostrel::platform::Application application(argc, argv);
   ostrel::app::AppState state;
   ostrel::app::MainWindow main_window(state);

@@ -296,18 +296,28 @@ bool Animation::ReadStored(const Part& part, Bytes& out) const {
 }
 
 template <typename Sink>
-bool Animation::Emit(Sink&& sink) {
-  Wait();
-  std::lock_guard lock(mutex_);
+bool Animation::Emit(Sink&& sink, SaveProgress* progress) {
+  std::unique_lock lock(mutex_);
   if (!started_) return false;
+  const std::size_t count = frames_.size();
+  if (progress != nullptr) progress->Begin(count);
+  // Frames go out as their workers finish them: writing overlaps the
+  // encoding still pending, and the frames written say how far a save is.
+  const auto wait_until_ready = [&](std::size_t i) {
+    work_done_.wait(lock, [&] { return frames_[i].ready || (queue_.empty() && in_flight_ == 0); });
+    return frames_[i].ready && !frames_[i].parts.empty();
+  };
+  // The first frame's worker makes the global colour table the header holds.
+  if (count > 0 && !wait_until_ready(0)) return false;
   Bytes buf;
   AppendHeader(buf, settings_.width, settings_.height, global_table_, global_table_bits_);
   if (settings_.loop) AppendLoopExtension(buf, 0);
   if (!settings_.comment.empty()) AppendCommentExtension(buf, settings_.comment);
   Bytes pause_data;  // a 1x1 transparent picture that only carries delay
   AppendLzwImageData(std::vector<std::uint8_t>{0}, 2, pause_data);
-  for (const Frame& frame : frames_) {
-    if (!frame.ready || frame.parts.empty()) return false;
+  for (std::size_t f = 0; f < count; ++f) {
+    if (!wait_until_ready(f)) return false;
+    const Frame& frame = frames_[f];
     std::uint64_t left = frame.delay_cs;
     for (std::size_t i = 0; i < frame.parts.size(); ++i) {
       const Part& part = frame.parts[i];
@@ -330,24 +340,34 @@ bool Animation::Emit(Sink&& sink) {
       buf.insert(buf.end(), pause_data.begin(), pause_data.end());
     }
     if (buf.size() >= (std::size_t{1} << 20)) {
-      if (!sink(buf)) return false;
+      // Workers store their frames meanwhile.
+      lock.unlock();
+      const bool written = sink(buf);
+      lock.lock();
+      if (!written) return false;
       buf.clear();
+      if (progress != nullptr) progress->SetFramesWritten(f + 1);
     }
   }
   AppendTrailer(buf);
-  return sink(buf);
+  lock.unlock();
+  if (!sink(buf)) return false;
+  if (progress != nullptr) progress->Finish();
+  return true;
 }
 
-bool Animation::WriteTo(std::FILE* file) {
-  return Emit([file](const Bytes& b) { return std::fwrite(b.data(), 1, b.size(), file) == b.size(); });
+bool Animation::WriteTo(std::FILE* file, SaveProgress* progress) {
+  return Emit([file](const Bytes& b) { return std::fwrite(b.data(), 1, b.size(), file) == b.size(); }, progress);
 }
 
 Bytes Animation::ToBytes() {
   Bytes all;
-  if (!Emit([&all](const Bytes& b) {
-        all.insert(all.end(), b.begin(), b.end());
-        return true;
-      }))
+  if (!Emit(
+          [&all](const Bytes& b) {
+            all.insert(all.end(), b.begin(), b.end());
+            return true;
+          },
+          nullptr))
     all.clear();
   return all;
 }

@@ -15,6 +15,7 @@
 #include "gif/frame_coder.h"
 #include "gif/gif_writer.h"
 #include "gif/image.h"
+#include "gif/save_progress.h"
 
 namespace ostrel::gif {
 
@@ -66,8 +67,10 @@ class Animation {
   // The part of it moved to the temporary file.
   std::uint64_t spilled_bytes() const;
 
-  // Writes the complete GIF file. Returns false on a write error.
-  bool WriteTo(std::FILE* file);
+  // Writes the complete GIF file, each frame as soon as its worker has
+  // finished it; `progress` (may be null) counts the frames written. Returns
+  // false on a write error.
+  bool WriteTo(std::FILE* file, SaveProgress* progress = nullptr);
   Bytes ToBytes();
 
  private:
@@ -94,7 +97,7 @@ class Animation {
   void DropAll(std::unique_lock<std::mutex>& lock);
   bool ReadStored(const Part& part, Bytes& out) const;
   template <typename Sink>
-  bool Emit(Sink&& sink);
+  bool Emit(Sink&& sink, SaveProgress* progress);
 
   AnimationSettings settings_;
   bool started_ = false;

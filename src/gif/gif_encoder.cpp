@@ -66,12 +66,11 @@ bool GifEncoder::AddFrame(const FrameOptions& options, std::span<const std::uint
   return true;
 }
 
-GifResult GifEncoder::Save(const std::string& path) {
+GifResult GifEncoder::Save(const std::string& path, SaveProgress* progress) {
   namespace fs = std::filesystem;
   if (!animation_.started()) return {false, "nothing to save: no animation was begun"};
   if (path.empty()) return {false, "no file name given"};
   if (animation_.frame_count() == 0) return {false, "nothing to save: the animation has no frames"};
-  animation_.Wait();
 
   const fs::path target(path);
   std::mt19937_64 rng(static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
@@ -91,7 +90,7 @@ GifResult GifEncoder::Save(const std::string& path) {
   if (file == nullptr) return {false, "cannot create a temporary file beside " + path + ": " + ErrnoText(open_error)};
 
   errno = 0;
-  bool written = animation_.WriteTo(file);
+  bool written = animation_.WriteTo(file, progress);
   int write_error = errno;
   if (std::fflush(file) != 0) {
     written = false;

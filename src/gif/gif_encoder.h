@@ -9,6 +9,7 @@
 #include "gif/animation.h"
 #include "gif/bmp_decoder.h"
 #include "gif/image.h"
+#include "gif/save_progress.h"
 
 namespace ostrel::gif {
 
@@ -29,8 +30,9 @@ struct GifResult {
   std::string reason;  // why it failed; empty on success
 };
 
-// Thread-compatible: call from one thread. Encoding itself runs on the
-// Animation's worker threads; Save waits for it.
+// Thread-compatible: call from one thread at a time (Save may run on a
+// thread of its own while no other method is called). Encoding itself runs
+// on the Animation's worker threads; Save waits for it.
 class GifEncoder {
  public:
   // `decoder` turns image file bytes into pixels; the default reads BMP.
@@ -53,7 +55,9 @@ class GifEncoder {
   // folder that is renamed over the target, so a failure never leaves a
   // partial file. The animation stays, so Save can be called again. Fails
   // (and writes nothing) before Begin or while the animation has no frames.
-  GifResult Save(const std::string& path);
+  // `progress`, when given, counts the frames written for another thread to
+  // read.
+  GifResult Save(const std::string& path, SaveProgress* progress = nullptr);
 
   bool begun() const { return animation_.started(); }
   std::size_t FrameCount() const { return animation_.frame_count(); }

@@ -1,6 +1,7 @@
 #pragma once
 // The toolkit's application object and the event loop.
 #include <memory>
+#include <string>
 
 namespace ostrel::platform {
 
@@ -9,7 +10,14 @@ struct NativeApplication;
 
 class Application {
  public:
-  // argc must outlive the application object.
+  // Why the user interface cannot start here (no display to connect to), as
+  // one line that tells the user what to do; empty when it can. Call it
+  // before constructing the application: the toolkit ends the process when
+  // it finds no display. Looks at the same arguments the toolkit reads.
+  static std::string StartProblem(int argc, char** argv);
+
+  // argc must outlive the application object. Says once on stderr when the
+  // display lacks something that makes the program slower or plainer.
   Application(int& argc, char** argv);
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
@@ -24,5 +32,8 @@ class Application {
 
 // Dispatches every event waiting in the GUI thread's queue, then returns.
 void ProcessPendingEvents();
+
+// The toolkit and the version the program was built with, e.g. "Qt 6.4.2".
+std::string ToolkitVersion();
 
 }  // namespace ostrel::platform

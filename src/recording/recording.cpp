@@ -10,6 +10,7 @@
 #include "platform/dialogs.h"
 #include "platform/image_decode.h"
 #include "platform/pointer_image.h"
+#include "platform/progress_window.h"
 #include "platform/screen.h"
 #include "platform/settings.h"
 #include "platform/transcode.h"
@@ -27,6 +28,8 @@ constexpr const char* kSuggestDitherOff =
 constexpr const char* kAnimationComment = "Ostrel屏幕录象";
 constexpr const char* kSavePathSetting = "SavePath";
 constexpr const char* kSaveFailedTitle = "保存录象图片";
+constexpr const char* kSavingCaption = "正在保存录象";
+constexpr const char* kSavingText = "正在写入 GIF 文件，请稍候……";
 
 void SetRecordingButtons(app::MainWindow& window, bool recording) {
   window.按钮1.SetEnabled(!recording);
@@ -160,7 +163,13 @@ void SaveAnimation(app::AppState& state, app::MainWindow& window) {
   const std::optional<std::string> path = window.通用对话框1.Show();
   if (!path) return;
 
-  const gif::GifResult saved = state.GifEncoder.Save(*path);
+  // A long recording takes a while to finish encoding and write: the windows
+  // keep painting meanwhile, and hotkeys wait until the file is written.
+  gif::GifResult saved;
+  gif::SaveProgress progress;
+  platform::RunWithProgressWindow(
+      &window, {kSavingCaption, kSavingText}, [&progress] { return progress.Percent(); },
+      [&] { saved = state.GifEncoder.Save(*path, &progress); });
   platform::WriteSetting(kSavePathSetting, DirectoryOfPath(*path));
   if (state.MarkersShown == 1 && state.Markers.SetMarkersAlwaysOnTop) state.Markers.SetMarkersAlwaysOnTop(false);
 

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The program as a user starts it: its window appears with its caption,
 # shows its controls, and closing it ends the program with exit code 0.
-#   start_and_close.sh PROGRAM OUTPUT_DIR    (run under an X server with a WM)
+# Its window class is the one its menu entry names (StartupWMClass), so
+# desktops group its window with the entry.
+#   start_and_close.sh PROGRAM OUTPUT_DIR DESKTOP_FILE   (run under an X server with a WM)
 set -euo pipefail
 program=$1
 out=$2
+desktop_file=$3
 mkdir -p "$out"
 caption='GIF屏幕录象工具 V1.02 By Vannick'
 
@@ -22,6 +25,12 @@ import -window root "$out/main-window.png"
 geometry=$(xdotool getwindowgeometry "$window")
 echo "$geometry"
 echo "$geometry" | grep -q 'Geometry: 353x179' || { echo "FAIL: client size is not 353x179"; kill $pid; exit 1; }
+
+wm_class=$(xprop -id "$window" WM_CLASS)
+echo "$wm_class"
+startup_class=$(sed -n 's/^StartupWMClass=//p' "$desktop_file")
+echo "$wm_class" | grep -q ", \"$startup_class\"\$" ||
+  { echo "FAIL: the window's class is not StartupWMClass=$startup_class"; kill $pid; exit 1; }
 
 # The window's area is not blank: a dialog background with controls on it
 # has many distinct colours.

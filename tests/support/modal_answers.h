@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -25,13 +26,30 @@ void AnswerNextModal(std::function<void(Dialog*)> answer) {
   poll->start();
 }
 
-// Types the full path into the save dialog and accepts it.
+// Types the full path into the save dialog and accepts it. A dialog that is
+// still reading its folder sometimes lets the first answer go by and stays
+// open (seen under Xvfb on a loaded machine); it is answered again, as a user
+// would press Enter again, until it closes.
 inline void AnswerSaveDialog(const QString& path, QString* title_seen = nullptr) {
-  AnswerNextModal<QFileDialog>([path, title_seen](QFileDialog* dialog) {
-    if (title_seen) *title_seen = dialog->windowTitle();
+  auto* poll = new QTimer;
+  poll->setInterval(20);
+  auto answered = std::make_shared<QPointer<QFileDialog>>();
+  auto answered_once = std::make_shared<bool>(false);
+  QObject::connect(poll, &QTimer::timeout, [poll, path, title_seen, answered, answered_once] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (*answered_once && (answered->isNull() || dialog != answered->data())) {
+      poll->stop();
+      poll->deleteLater();
+      return;
+    }
+    if (dialog == nullptr) return;
+    if (!*answered_once && title_seen) *title_seen = dialog->windowTitle();
+    *answered = dialog;
+    *answered_once = true;
     dialog->selectFile(path);
     QMetaObject::invokeMethod(dialog, "accept");
   });
+  poll->start();
 }
 
 inline void CancelSaveDialog() {

@@ -1,16 +1,19 @@
 // A window of known content that changes on a schedule, for end-to-end
-// recordings:   patternwindow X Y WIDTH HEIGHT PERIOD_MS [framed]
-// It shows red, green and blue in turn, one colour per period. By default it
-// stays above everything, unmanaged; "framed" makes it an ordinary window
-// the window manager frames and stacks like any other.
+// recordings:   patternwindow X Y WIDTH HEIGHT PERIOD_MS [framed] [COLOUR...]
+// It shows the colours (red, green and blue unless given, as #rrggbb) in
+// turn, one colour per period. By default it stays above everything,
+// unmanaged; "framed" makes it an ordinary window the window manager frames
+// and stacks like any other.
 #include <QApplication>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
 
 int main(int argc, char** argv) {
-  if (argc != 6 && argc != 7) return 2;
-  const bool framed = argc == 7 && QString(argv[6]) == "framed";
+  if (argc < 6) return 2;
+  const bool framed = argc > 6 && QString(argv[6]) == "framed";
+  const int first_colour = framed ? 7 : 6;
   QApplication app(argc, argv);
   QWidget window;
   if (!framed) {
@@ -18,11 +21,15 @@ int main(int argc, char** argv) {
   }
   window.setWindowTitle("pattern");
   window.setGeometry(std::atoi(argv[1]), std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
-  const char* colours[] = {"#ff0000", "#00ff00", "#0000ff"};
-  int next = 0;
+  QStringList colours = {"#ff0000", "#00ff00", "#0000ff"};
+  if (argc > first_colour) {
+    colours.clear();
+    for (int i = first_colour; i < argc; ++i) colours << argv[i];
+  }
+  qsizetype next = 0;
   auto paint = [&] {
     window.setStyleSheet(QString("background: %1").arg(colours[next]));
-    next = (next + 1) % 3;
+    next = (next + 1) % colours.size();
   };
   paint();
   QTimer timer;

@@ -1,24 +1,27 @@
 #!/usr/bin/env bash
 # Runs a command against a private Xvfb server, so tests can run in parallel.
 #
-#   with-x-server.sh [--size WxH] [--wm] [--compositor] -- COMMAND [ARGS...]
+#   with-x-server.sh [--size WxH] [--wm] [--compositor] [--without EXTENSION]... -- COMMAND [ARGS...]
 #
-# --wm starts openbox, --compositor starts xcompmgr (needed for window opacity).
+# --wm starts openbox, --compositor starts xcompmgr (needed for window opacity),
+# --without leaves an extension out of the server (MIT-SHM, say).
 # The display is exported as DISPLAY; everything started here is ended on exit.
 set -euo pipefail
 size=1920x1080
 wm=0
 compositor=0
+extensions=(+extension MIT-SHM)
 while [ $# -gt 0 ]; do
   case "$1" in
     --size) size=$2; shift 2 ;;
     --wm) wm=1; shift ;;
     --compositor) compositor=1; shift ;;
+    --without) extensions+=(-extension "$2"); shift 2 ;;
     --) shift; break ;;
     *) break ;;
   esac
 done
-[ $# -gt 0 ] || { echo "usage: $0 [--size WxH] [--wm] [--compositor] -- COMMAND..." >&2; exit 2; }
+[ $# -gt 0 ] || { echo "usage: $0 [--size WxH] [--wm] [--compositor] [--without EXTENSION]... -- COMMAND..." >&2; exit 2; }
 
 pids=()
 cleanup() {
@@ -31,7 +34,7 @@ trap cleanup EXIT
 fifo_dir=$(mktemp -d)
 mkfifo "$fifo_dir/display"
 # -displayfd picks a free display number and writes it when the server is ready.
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset -ac +extension MIT-SHM 3>"$fifo_dir/display" \
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset -ac "${extensions[@]}" 3>"$fifo_dir/display" \
   >"$fifo_dir/xvfb.log" 2>&1 &
 pids+=($!)
 read -r -t 30 display <"$fifo_dir/display" || { echo "Xvfb did not start:" >&2; cat "$fifo_dir/xvfb.log" >&2; exit 1; }

@@ -26,6 +26,7 @@
 
 #include "platform/layered.h"
 #include "platform/qt/x11_layered.h"
+#include "platform/qt/x11_extensions.h"
 
 // Xlib last: its macros clash with Qt names.
 #include <X11/Xlib.h>
@@ -148,6 +149,15 @@ class LayeredWindow : public QObject {
     Display* display = CurrentDisplay();
     if (display == nullptr) return false;
     const Window window = widget_->winId();
+    // Without the SHAPE extension the window stays a whole rectangle (said
+    // once at start-up); Xlib would complain about each request otherwise.
+    if (x11::HasShapeExtension()) ApplyShapes(display, window);
+    BypassWindowManager(display, window);
+    XFlush(display);
+    return true;
+  }
+
+  void ApplyShapes(Display* display, Window window) {
     if (Invisible()) {
       XShapeCombineRectangles(display, window, ShapeBounding, 0, 0, nullptr, 0, ShapeSet,
                               YXBanded);
@@ -168,9 +178,6 @@ class LayeredWindow : public QObject {
     // The input region is clipped by the bounding shape, so keyed pixels pass
     // the mouse through already; click-through empties it altogether.
     ApplyInputShape(display, window, ClickThrough());
-    BypassWindowManager(display, window);
-    XFlush(display);
-    return true;
   }
 
   // A window manager puts a frame around the windows it manages, and a frame

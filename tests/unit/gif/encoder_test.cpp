@@ -1,9 +1,11 @@
 // Round trips through giflib: what a viewer shows must be what went in.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <random>
+#include <thread>
 
 #include "gif/animation.h"
 #include "gif/gif_encoder.h"
@@ -390,6 +392,35 @@ TEST_F(EncoderFiles, SaveKeepsTheAnimationAndFailsCleanly) {
   enc.Reset();
   EXPECT_FALSE(enc.Save(Path("reset.gif")).ok);
   EXPECT_FALSE(fs::exists(Path("reset.gif")));
+}
+
+TEST_F(EncoderFiles, SaveOnAnotherThreadCountsFramesUpToAll) {
+  // Frames still being encoded when the save starts: it writes them as they
+  // come, and another thread sees the share written only grow.
+  GifEncoder enc;
+  ASSERT_TRUE(enc.Begin({160, 120, 1, ""}).ok);
+  constexpr int kFrames = 40;
+  for (int i = 0; i < kFrames; ++i) ASSERT_TRUE(enc.AddFrame({10, 1}, MakeBmp(ManyColours(160, 120, i))));
+  SaveProgress progress;
+  EXPECT_EQ(progress.Percent(), 0);
+  GifResult result;
+  std::atomic<bool> done{false};
+  std::thread saver([&] {
+    result = enc.Save(Path("long.gif"), &progress);
+    done = true;
+  });
+  std::vector<int> seen;
+  do {
+    seen.push_back(progress.Percent());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  } while (!done);
+  saver.join();
+  ASSERT_TRUE(result.ok) << result.reason;
+  EXPECT_EQ(progress.Percent(), 100);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_GE(seen.front(), 0);
+  EXPECT_LE(seen.back(), 100);
+  EXPECT_EQ(DecodeGif(ReadFile(Path("long.gif"))).frames.size(), std::size_t{kFrames});
 }
 
 TEST_F(EncoderFiles, InjectedDecoderIsUsed) {
