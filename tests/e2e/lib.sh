@@ -59,13 +59,26 @@ answer_dither_question() {
 }
 
 # save_as PATH : answers the save dialog with a full path.
+# submit_path DIALOG PATH [DELAY_MS] : types the path into a save dialog and
+# presses Return until the dialog goes. The dialog's completer, still
+# listing an earlier folder, may take a Return for itself.
+submit_path() {
+  xdotool windowactivate --sync "$1" 2>/dev/null || true
+  sleep 0.3
+  xdotool type --delay "${3:-5}" "$2"
+  for _ in 1 2 3 4 5 6; do
+    xdotool key Return
+    for _ in $(seq 10); do
+      xwininfo -id "$1" 2>/dev/null | grep -q IsViewable || return 0
+      sleep 0.1
+    done
+  done
+}
+
 save_as() {
   local dialog
   dialog=$(wait_window '^保存录象图片$' 30) || fail "the save dialog did not appear"
-  xdotool windowactivate --sync "$dialog"
-  sleep 0.3
-  xdotool type --delay 5 "$1"
-  xdotool key Return
+  submit_path "$dialog" "$1"
   for _ in $(seq 300); do [ -s "$1" ] && return 0; sleep 0.1; done
   fail "no file at $1 after saving"
 }
@@ -218,14 +231,5 @@ wait_file_dialog() {
 answer_file_dialog() {
   local dialog
   dialog=$(wait_file_dialog) || fail "the picture save dialog did not appear"
-  xdotool windowactivate --sync "$dialog" 2>/dev/null || true
-  sleep 0.3
-  xdotool type --delay 5 "$1"
-  # The dialog's completer may still be open and take the first Return.
-  for _ in 1 2 3 4 5; do
-    sleep 0.5
-    xdotool key Return
-    sleep 0.5
-    xwininfo -id "$dialog" 2>/dev/null | grep -q IsViewable || return 0
-  done
+  submit_path "$dialog" "$1"
 }

@@ -55,10 +55,7 @@ for _ in $(seq 100); do [ "$(cover_pixels)" -gt 1000 ] && break; sleep 0.05; don
 covered=$(cover_pixels)
 
 # The name goes in quickly, so that the save starts with frames still being encoded.
-xdotool windowactivate --sync "$dialog"
-sleep 0.3
-xdotool type --delay 1 "$gif"
-xdotool key Return
+submit_path "$dialog" "$gif" 1
 saved_at=$(date +%s%N)
 wait_window "$progress_caption" 30 >/dev/null || fail "no progress window while saving"
 shown_ms=$(( ($(date +%s%N) - saved_at) / 1000000 ))
