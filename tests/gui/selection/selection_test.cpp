@@ -106,8 +106,10 @@ TEST_F(SelectionTest, QuestionComesAfterTheMarkersGoAndTheMainWindowHidesForEith
   EXPECT_GT(state.RecordRect.right - state.RecordRect.left, 0);
 }
 
-TEST_F(SelectionTest, AreaModeEndedByADoubleClickLeavesAnEmptyAreaAndTheMainWindowBack) {
+TEST_F(SelectionTest, AreaModeEndedByADoubleClickLeavesAnEmptyAreaAndTheMainWindowAsItWas) {
   state.RecordRect = {10, 10, 200, 200};
+  window.Minimise();  // the area mode leaves a minimised main window minimised
+  ASSERT_TRUE(test::PumpUntil([&] { return window.IsMinimised(); }));
   test::AnswerMessageBox(QMessageBox::No);
   bool main_hidden = false;
   WhenReady(polls, [] { return ShownWindow([](const QRect& r) { return r.topLeft() == QPoint(0, 0) && r.width() > 1000; }) &&
@@ -120,6 +122,10 @@ TEST_F(SelectionTest, AreaModeEndedByADoubleClickLeavesAnEmptyAreaAndTheMainWind
   ChooseSelectionMode(state, window);
   EXPECT_TRUE(main_hidden);
   EXPECT_EQ(state.RecordRect, (app::ScreenRect{700, 500, 700, 500}));
+  test::PumpUntil([] { return false; }, 500);
+  EXPECT_TRUE(window.IsVisible());
+  EXPECT_TRUE(window.IsMinimised());
+  window.ShowCentred();
   EXPECT_TRUE(test::PumpUntil([&] { return MainWindowShown(); }));
 }
 
