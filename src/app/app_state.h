@@ -1,6 +1,7 @@
 #pragma once
 // The state the program's windows share, created once at start-up and
 // released at exit. Members keep the names the rest of the program uses.
+#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -25,6 +26,15 @@ struct ScreenPoint {
   std::int32_t x = 0;
   std::int32_t y = 0;
   bool operator==(const ScreenPoint&) const = default;
+};
+
+// One corner marker's drag: 1 from a press on it to the release on it, and
+// the pointer's offset from the marker's top-left at the press. Kept here, not
+// in the marker, because it outlives the marker windows.
+struct MarkerDragState {
+  std::int32_t Dragging = 0;
+  std::int32_t GrabOffsetX = 0;
+  std::int32_t GrabOffsetY = 0;
 };
 
 // What a recording asks of the corner markers. Empty until the markers are
@@ -70,6 +80,12 @@ struct AppState {
   platform::WindowHandle PickedWindow = 0;
   std::int32_t PickedWidth = 0;
   std::int32_t PickedHeight = 0;
+
+  // Corner markers: 1 while the last mouse move over a marker was over the
+  // dragged one, so RecordRect follows the markers; the drags by corner
+  // (top-left, top-right, bottom-right, bottom-left).
+  std::int32_t MarkerDragSync = 0;
+  std::array<MarkerDragState, 4> MarkerDrag;
 };
 
 }  // namespace ostrel::app
