@@ -37,8 +37,9 @@ struct MarkerDragState {
   std::int32_t GrabOffsetY = 0;
 };
 
-// What a recording asks of the corner markers. Empty until the markers are
-// part of the program; each is called only as documented.
+// What the recording and the area selection ask of the corner markers; the
+// main window, which owns the marker host, fills them in. Each is called only
+// as documented.
 struct MarkerHooks {
   // Loads the marker host without owner, not modal; it sets MarkersShown.
   std::function<void()> LoadMarkerHost;

@@ -236,7 +236,7 @@ TEST(MarkerCoupling, WithoutTheDragSyncTheRectangleStaysUntilTheNextSyncedMove) 
   state.MarkerDragSync = 1;
   markers.Tick(Corner::TopLeft, {40, 60});
   EXPECT_EQ(state.RecordRect, (app::ScreenRect{49, 69, 130, 200}));
-  // The press with the grab offset of the Part: left 300, pointer at 310.
+  // A press 10 right of the marker's left keeps it 10 left of the pointer.
   state.RecordRect = {309, 100, 400, 200};
   FakeMarkers again(state);
   again.Press(Corner::TopLeft, {310, 91});
