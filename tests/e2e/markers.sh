@@ -39,8 +39,16 @@ drag_slowly() {
 }
 near() { [ $(($1 - $2)) -le 4 ] && [ $(($2 - $1)) -le 4 ]; }
 
+# click_hint : a click on 提示 once the main window has stopped moving (it is
+# centred again after a recording, in two steps).
+click_hint() {
+  local before="" now
+  for _ in $(seq 20); do now=$(client_origin); [ "$now" = "$before" ] && break; before=$now; sleep 0.3; done
+  click_client $((4 + 5 + 12)) $((3 + 94 + 12))
+}
+
 start_program
-click_hide_checkbox  # the main window stays up: it lies under the marker host
+click_hide_checkbox  # the main window stays up while recording
 
 echo "--- 确定 with 提示 ticked: four markers around the area"
 enter_area_mode
@@ -49,6 +57,19 @@ toolbar=$(wait_program_window 188 32) || fail "no toolbar after the drag"
 read -r tx ty _ _ < <(geometry_of "$toolbar")
 xdotool mousemove --sync $((tx + 20)) $((ty + 16)) click 1
 wait_main_window_shown
+expect_markers "291 291" "667 291" "667 567" "291 567"
+
+echo "--- the invisible host lets clicks through: 提示 below it, unticked and ticked again"
+host=$(wait_program_window 374 236) || fail "no marker host"
+read -r hx hy _ _ < <(geometry_of "$host")
+read -r ox oy < <(client_origin)
+hint_x=$((ox + 21)) hint_y=$((oy + 109))
+[ "$hint_x" -gt "$hx" ] && [ "$hint_x" -lt $((hx + 374)) ] && [ "$hint_y" -gt "$hy" ] && [ "$hint_y" -lt $((hy + 236)) ] ||
+  fail "提示 at $hint_x $hint_y does not lie under the host at $hx $hy"
+click_hint
+for _ in $(seq 50); do [ -z "$(marker_windows)" ] && break; sleep 0.1; done
+[ -z "$(marker_windows)" ] || fail "a click on 提示 under the host did not untick it"
+click_hint
 expect_markers "291 291" "667 291" "667 567" "291 567"
 
 echo "--- translucent: a bracket pixel is the blend of green at 150/255 with the desktop"
@@ -77,7 +98,7 @@ xdotool windowmove "$terminal" 1300 700
 echo "--- dragging the top-left marker moves its neighbours and the area"
 drag_slowly 295 295 195 245
 expect_markers "191 241" "667 241" "667 567" "191 567"
-record_seconds 2 "$OUT/after-drag.gif"   # 开始录象 lies under the marker host
+record_seconds 2 "$OUT/after-drag.gif"
 "$TOOLS/gifdump" "$OUT/after-drag.gif" | grep -qx 'screen 500 350' ||
   fail "the next recording is $("$TOOLS/gifdump" "$OUT/after-drag.gif" | grep '^screen'), not 500x350"
 
@@ -105,8 +126,8 @@ echo "first frame $first_colour, last frame $last_colour"
 [ "$first_colour" != "255 0 0" ] || fail "the first frame already shows the square"
 [ "$last_colour" = "255 0 0" ] || fail "the last frame does not show the moved area: $last_colour"
 
-echo "--- unticking 提示, under the marker host, removes all four"
-click_client $((4 + 5 + 12)) $((3 + 94 + 12))
+echo "--- unticking 提示 removes all four"
+click_hint
 for _ in $(seq 50); do [ -z "$(marker_windows)" ] && break; sleep 0.1; done
 [ -z "$(marker_windows)" ] || fail "markers left: $(marker_windows | tr '\n' ';')"
 
