@@ -1,5 +1,7 @@
 #include "markers/marker_host_window.h"
 
+#include <utility>
+
 #include "app/app_state.h"
 #include "platform/layered.h"
 
@@ -36,6 +38,10 @@ MarkerHostWindow::~MarkerHostWindow() {
 }
 
 CornerMarker& MarkerHostWindow::MarkerAt(Corner corner) {
+  return const_cast<CornerMarker&>(std::as_const(*this).MarkerAt(corner));
+}
+
+const CornerMarker& MarkerHostWindow::MarkerAt(Corner corner) const {
   switch (corner) {
     case Corner::TopLeft:
       return TopLeftMarker;
@@ -63,7 +69,7 @@ void MarkerHostWindow::MarkersDestroyed() {
 }
 
 platform::Point MarkerHostWindow::PositionOf(Corner corner) const {
-  return const_cast<MarkerHostWindow*>(this)->MarkerAt(corner).Position();
+  return MarkerAt(corner).Position();
 }
 
 void MarkerHostWindow::SetLeft(Corner corner, int left) {

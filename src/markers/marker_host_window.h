@@ -27,6 +27,7 @@ class MarkerHostWindow : public platform::Form, private MarkerSet {
   bool MarkersPlaced() const { return placed_; }
   MarkerSet& Markers() { return *this; }
   CornerMarker& MarkerAt(Corner corner);
+  const CornerMarker& MarkerAt(Corner corner) const;
 
  private:
   void CreateMarkers();
