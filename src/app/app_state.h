@@ -1,6 +1,7 @@
 #pragma once
 // The state the program's windows share, created once at start-up and
 // released at exit. Members keep the names the rest of the program uses.
+#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -27,8 +28,18 @@ struct ScreenPoint {
   bool operator==(const ScreenPoint&) const = default;
 };
 
-// What a recording asks of the corner markers. Empty until the markers are
-// part of the program; each is called only as documented.
+// One corner marker's drag: 1 from a press on it to the release on it, and
+// the pointer's offset from the marker's top-left at the press. Kept here, not
+// in the marker, because it outlives the marker windows.
+struct MarkerDragState {
+  std::int32_t Dragging = 0;
+  std::int32_t GrabOffsetX = 0;
+  std::int32_t GrabOffsetY = 0;
+};
+
+// What the recording and the area selection ask of the corner markers; the
+// main window, which owns the marker host, fills them in. Each is called only
+// as documented.
 struct MarkerHooks {
   // Loads the marker host without owner, not modal; it sets MarkersShown.
   std::function<void()> LoadMarkerHost;
@@ -70,6 +81,12 @@ struct AppState {
   platform::WindowHandle PickedWindow = 0;
   std::int32_t PickedWidth = 0;
   std::int32_t PickedHeight = 0;
+
+  // Corner markers: 1 while the last mouse move over a marker was over the
+  // dragged one, so RecordRect follows the markers; the drags by corner
+  // (top-left, top-right, bottom-right, bottom-left).
+  std::int32_t MarkerDragSync = 0;
+  std::array<MarkerDragState, 4> MarkerDrag;
 };
 
 }  // namespace ostrel::app

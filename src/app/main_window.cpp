@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "markers/marker_host_window.h"
 #include "platform/key_grab.h"
 #include "recording/recording.h"
 #include "selection/selection_mode.h"
@@ -61,9 +62,17 @@ MainWindow::MainWindow(AppState& state)
   时钟1.OnTick = [this] { recording::CaptureTick(state_, *this); };
   滑块条1.OnPositionChanged = [this] { ShowFrameDelay(); };
   滑块条2.OnPositionChanged = [this] { ShowCaptureInterval(); };
+  选择框2.OnClicked = [this] { SwitchMarkers(); };
+  state_.Markers.LoadMarkerHost = [this] { LoadMarkerHost(); };
+  state_.Markers.SetMarkersAlwaysOnTop = [this](bool on_top) { SetMarkersAlwaysOnTop(on_top); };
+  state_.Markers.CloseMarkerHost = [this] { CloseMarkerHost(); };
 }
 
-MainWindow::~MainWindow() { Destroy(); }
+MainWindow::~MainWindow() {
+  Destroy();
+  // The state outlives this window; its marker calls must not reach it.
+  state_.Markers = {};
+}
 
 void MainWindow::ShowFrameDelay() { 标签1.SetText(std::to_string(滑块条1.Position())); }
 
@@ -86,6 +95,33 @@ void MainWindow::Created() {
   state_.DitherEnabled = 0;
 }
 
-void MainWindow::AboutToBeDestroyed() {}
+void MainWindow::SwitchMarkers() {
+  if (选择框2.IsTicked() && state_.MarkersShown == 0) LoadMarkerHost();
+  if (!选择框2.IsTicked() && state_.MarkersShown == 1) CloseMarkerHost();
+}
+
+void MainWindow::AboutToBeDestroyed() {
+  if (state_.MarkersShown == 1) CloseMarkerHost();
+}
+
+void MainWindow::LoadMarkerHost() {
+  // Loading a window that is loaded already does nothing: the markers stay
+  // where they are.
+  if (marker_host_ && marker_host_->IsLoaded()) return;
+  marker_host_ = std::make_unique<markers::MarkerHostWindow>(state_);
+  marker_host_->Load();
+}
+
+void MainWindow::SetMarkersAlwaysOnTop(bool on_top) {
+  if (!marker_host_ || !marker_host_->IsLoaded()) return;
+  marker_host_->TopLeftMarker.SetAlwaysOnTop(on_top);
+  marker_host_->TopRightMarker.SetAlwaysOnTop(on_top);
+  marker_host_->BottomRightMarker.SetAlwaysOnTop(on_top);
+  marker_host_->BottomLeftMarker.SetAlwaysOnTop(on_top);
+}
+
+void MainWindow::CloseMarkerHost() {
+  if (marker_host_) marker_host_->Destroy();
+}
 
 }  // namespace ostrel::app

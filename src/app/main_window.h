@@ -2,6 +2,7 @@
 // The tool's main window: the four command buttons, the settings group and
 // the invisible timer, canvas and save dialogs that recording and selection
 // drive. Every setting is read straight from its control when needed.
+#include <memory>
 #include <string>
 
 #include "app/app_state.h"
@@ -10,6 +11,10 @@
 #include "platform/dialogs.h"
 #include "platform/form.h"
 #include "platform/timer.h"
+
+namespace ostrel::markers {
+class MarkerHostWindow;
+}  // namespace ostrel::markers
 
 namespace ostrel::app {
 
@@ -53,12 +58,21 @@ class MainWindow : public platform::Form {
   // Slider read-outs: each label shows its slider's position.
   void ShowFrameDelay();
   void ShowCaptureInterval();
+  // "提示": shows or hides the corner markers as the box says.
+  void SwitchMarkers();
+
+  // The marker host while loaded (and after, until the next load).
+  markers::MarkerHostWindow* MarkerHost() const { return marker_host_.get(); }
 
  private:
   void Created();
   void AboutToBeDestroyed();
+  void LoadMarkerHost();
+  void SetMarkersAlwaysOnTop(bool on_top);
+  void CloseMarkerHost();
 
   AppState& state_;
+  std::unique_ptr<markers::MarkerHostWindow> marker_host_;
 };
 
 }  // namespace ostrel::app

@@ -7,12 +7,11 @@
 #include <functional>
 #include <span>
 
+#include "platform/cursor.h"
 #include "platform/geometry.h"
 #include "platform/widget.h"
 
 namespace ostrel::platform {
-
-enum class CursorShape { Arrow, Crosshair, Hand };
 
 struct BoardDesign {
   Colour background{255, 255, 255};

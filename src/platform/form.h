@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cursor.h"
 #include "platform/geometry.h"
 #include "platform/widget.h"
 
@@ -50,6 +51,8 @@ struct FormDesign {
   // Hidden: Load() runs the created handler (and a modal loop) without
   // showing the window; Show() makes it visible later.
   InitialVisibility on_load = InitialVisibility::Shown;
+  // The pointer's shape over the client area.
+  CursorShape cursor = CursorShape::Arrow;
 };
 
 class Form : public Widget {
@@ -77,12 +80,24 @@ class Form : public Widget {
   Size ClientSize() const;
   void ResizeClient(Size size);
 
+  // Fills the client area with `colour` from the next paint on.
+  void SetBackgroundColour(Colour colour);
+  // Redraws the whole window before returning.
+  void Repaint();
+
   WindowHandle SystemHandle() const;
   Form* Owner() const { return owner_; }
 
   std::function<void()> OnCreated;
   std::function<void()> OnAboutToBeDestroyed;
   std::function<void()> OnPositionChanged;
+  // The mouse over the form's own client area (not over its controls), in
+  // client coordinates. Moves are reported with or without a button down;
+  // after a press, moves and the release come to this form wherever the
+  // pointer goes, until the release.
+  std::function<void(Point)> OnLeftButtonDown;
+  std::function<void(Point)> OnMouseMove;
+  std::function<void(Point)> OnLeftButtonUp;
 
   // Backend use only: a position change observed by the toolkit.
   void NotifyPositionObserved(Point position);

@@ -82,4 +82,11 @@ void WindowSize(std::uint64_t window, int& width, int& height) {
   height = attributes.height;
 }
 
+void WindowOrigin(std::uint64_t window, int& x, int& y) {
+  DisplayPtr display = Open();
+  Window child = 0;
+  x = y = 0;
+  XTranslateCoordinates(display.get(), window, DefaultRootWindow(display.get()), 0, 0, &x, &y, &child);
+}
+
 }  // namespace ostrel::test

@@ -14,6 +14,8 @@ void MoveWindowExternally(std::uint64_t window, int x, int y);
 void RequestClose(std::uint64_t window);
 // The frame window the window manager put around `window` (or itself).
 std::uint64_t TopLevelFrame(std::uint64_t window);
+// Where the server has the window's top-left corner, in root coordinates.
+void WindowOrigin(std::uint64_t window, int& x, int& y);
 // Outer size of a window as the server knows it.
 void WindowSize(std::uint64_t window, int& width, int& height);
 

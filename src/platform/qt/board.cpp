@@ -20,18 +20,6 @@ namespace {
 
 QColor ToQColor(Colour c) { return QColor(c.red, c.green, c.blue); }
 
-Qt::CursorShape ToQtCursor(CursorShape shape) {
-  switch (shape) {
-    case CursorShape::Crosshair:
-      return Qt::CrossCursor;
-    case CursorShape::Hand:
-      return Qt::PointingHandCursor;
-    case CursorShape::Arrow:
-      break;
-  }
-  return Qt::ArrowCursor;
-}
-
 // The board keeps its pixels in an image of its own size: drawings persist
 // across repaints, and reading them back needs no screen access.
 class BoardWidget : public QWidget {

@@ -103,6 +103,27 @@ void FormWidget::closeEvent(QCloseEvent* event) {
   if (form_) form_->Destroy();
 }
 
+namespace {
+
+Point ClientPointOf(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  return {p.x(), p.y()};
+}
+
+}  // namespace
+
+void FormWidget::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && form_ && form_->OnLeftButtonDown) form_->OnLeftButtonDown(ClientPointOf(event));
+}
+
+void FormWidget::mouseMoveEvent(QMouseEvent* event) {
+  if (form_ && form_->OnMouseMove) form_->OnMouseMove(ClientPointOf(event));
+}
+
+void FormWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && form_ && form_->OnLeftButtonUp) form_->OnLeftButtonUp(ClientPointOf(event));
+}
+
 void FormWidget::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
   const bool framed = !FrameMargins().isNull();  // also remembers the frame
@@ -149,6 +170,9 @@ QWidget* MakeFormWidget(Form* form, const FormDesign& design, Form* owner) {
       break;
   }
   widget->SetFullScreen(design.frame == FrameStyle::FullScreen);
+  widget->setCursor(ToQtCursor(design.cursor));
+  // Moves are reported without a button down too.
+  widget->setMouseTracking(true);
   widget->SetShownOnLoad(design.on_load == InitialVisibility::Shown);
   if (design.background) {
     QPalette palette = widget->palette();
@@ -297,6 +321,19 @@ void Form::NotifyPositionObserved(Point position) {
   if (position == last_position_) return;
   last_position_ = position;
   if (OnPositionChanged) OnPositionChanged();
+}
+
+void Form::SetBackgroundColour(Colour colour) {
+  QWidget* w = QtWidgetOf(*this);
+  if (!w) return;
+  QPalette palette = w->palette();
+  palette.setColor(QPalette::Window, QColor(colour.red, colour.green, colour.blue));
+  w->setPalette(palette);
+  w->setAutoFillBackground(true);
+}
+
+void Form::Repaint() {
+  if (QWidget* w = QtWidgetOf(*this)) w->repaint();
 }
 
 Size Form::ClientSize() const {

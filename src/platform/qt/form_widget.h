@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QList>
 #include <QMargins>
+#include <QMouseEvent>
 #include <QMoveEvent>
 #include <QPointer>
 #include <QWidget>
@@ -38,6 +39,11 @@ class FormWidget : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  // A second press in quick succession comes as a double-click, which
+  // QWidget hands to mousePressEvent.
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   Form* form_;

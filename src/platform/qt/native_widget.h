@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "platform/cursor.h"
 #include "platform/widget.h"
 
 namespace ostrel::platform {
@@ -19,6 +20,18 @@ inline std::unique_ptr<NativeWidget> WrapNative(QWidget* widget) {
   auto native = std::make_unique<NativeWidget>();
   native->widget = widget;
   return native;
+}
+
+inline Qt::CursorShape ToQtCursor(CursorShape shape) {
+  switch (shape) {
+    case CursorShape::Crosshair:
+      return Qt::CrossCursor;
+    case CursorShape::Hand:
+      return Qt::PointingHandCursor;
+    case CursorShape::Arrow:
+      break;
+  }
+  return Qt::ArrowCursor;
 }
 
 inline QString ToQt(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }

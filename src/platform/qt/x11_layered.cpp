@@ -12,10 +12,14 @@
 //   is rebuilt from the widget's own rendering whenever it repaints.
 // - Click-through: an empty input shape; a window not shown yet is also kept
 //   away from the window manager's frames (see BypassWindowManager).
+// - A clip to a picture's opaque pixels (shape.h) is a bounding shape too, so
+//   it lives here with the others: it is the window's bounding shape whenever
+//   no colour key asks for less.
 #include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QObject>
+#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
@@ -27,6 +31,7 @@
 #include "platform/layered.h"
 #include "platform/qt/x11_layered.h"
 #include "platform/qt/x11_extensions.h"
+#include "platform/shape.h"
 
 // Xlib last: its macros clash with Qt names.
 #include <X11/Xlib.h>
@@ -106,6 +111,13 @@ class LayeredWindow : public QObject {
     if (Keyed()) UpdateShapes();
   }
 
+  int Clip(std::vector<XRectangle> rects) {
+    clip_ = std::move(rects);
+    clipped_ = true;
+    last_rects_valid_ = false;
+    return UpdateShapes() ? 1 : 0;
+  }
+
   int Apply(const LayeredStyle& style) {
     style_ = style;
     const bool alpha_used = (style.flags & kLayeredAlpha) != 0;
@@ -164,7 +176,8 @@ class LayeredWindow : public QObject {
     } else if (Keyed()) {
       const QColor key(style_.colour_key & 0xFF, (style_.colour_key >> 8) & 0xFF,
                        (style_.colour_key >> 16) & 0xFF);
-      const QImage image = widget_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      QImage image = widget_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      if (clipped_) CutOutsideClip(image, key.rgb());
       std::vector<XRectangle> rects = OpaqueRuns(image, key.rgb() & 0xFFFFFFu);
       if (!last_rects_valid_ || !SameRects(rects, last_rects_)) {
         XShapeCombineRectangles(display, window, ShapeBounding, 0, 0, rects.data(),
@@ -172,6 +185,9 @@ class LayeredWindow : public QObject {
         last_rects_ = std::move(rects);
         last_rects_valid_ = true;
       }
+    } else if (clipped_) {
+      XShapeCombineRectangles(display, window, ShapeBounding, 0, 0, clip_.data(), static_cast<int>(clip_.size()),
+                              ShapeSet, YXBanded);
     } else {
       XShapeCombineMask(display, window, ShapeBounding, 0, 0, 0, ShapeSet);
     }
@@ -214,6 +230,17 @@ class LayeredWindow : public QObject {
     }
   }
 
+  // Paints every pixel outside the clip in the key colour, so the keyed
+  // shape never reaches beyond the clip.
+  void CutOutsideClip(QImage& image, QRgb key) const {
+    QImage inside(image.size(), QImage::Format_RGB32);
+    inside.fill(key);
+    QPainter painter(&inside);
+    for (const XRectangle& r : clip_) painter.drawImage(QRect(r.x, r.y, r.width, r.height), image, QRect(r.x, r.y, r.width, r.height));
+    painter.end();
+    image = std::move(inside);
+  }
+
   static bool SameRects(const std::vector<XRectangle>& a, const std::vector<XRectangle>& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -231,6 +258,8 @@ class LayeredWindow : public QObject {
   std::vector<XRectangle> last_rects_;
   bool last_rects_valid_ = false;
   bool made_override_redirect_ = false;
+  std::vector<XRectangle> clip_;
+  bool clipped_ = false;
 };
 
 }  // namespace
@@ -238,6 +267,25 @@ class LayeredWindow : public QObject {
 void ReshapeLayeredNow(QWidget* window) {
   if (window == nullptr) return;
   if (LayeredWindow* layered = LayeredWindow::Find(window)) layered->ReshapeNow();
+}
+
+int ClipToOpaquePixels(WindowHandle window, Size size, std::span<const Colour> pixels, Colour transparent) {
+  if (window == 0 || CurrentDisplay() == nullptr || size.width <= 0 || size.height <= 0 ||
+      pixels.size() != static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height)) {
+    return 0;
+  }
+  QWidget* widget = QWidget::find(static_cast<WId>(window));
+  if (widget == nullptr || !widget->isWindow()) return 0;
+  QImage image(size.width, size.height, QImage::Format_RGB32);
+  for (int y = 0; y < size.height; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < size.width; ++x) {
+      const Colour c = pixels[static_cast<std::size_t>(y) * size.width + x];
+      line[x] = qRgb(c.red, c.green, c.blue);
+    }
+  }
+  const QRgb key = qRgb(transparent.red, transparent.green, transparent.blue) & 0xFFFFFFu;
+  return LayeredWindow::Of(widget)->Clip(OpaqueRuns(image, key));
 }
 
 int SetLayeredWindowAttributes(WindowHandle window, const LayeredStyle& style) {

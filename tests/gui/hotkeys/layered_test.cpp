@@ -9,9 +9,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "platform/layered.h"
+#include "platform/shape.h"
 #include "support.h"
 
 namespace ostrel::platform {
@@ -171,6 +174,34 @@ TEST_F(Layered, ClickThroughAppliedToAShownWindow) {
     EXPECT_EQ(window.presses, 0);
     EXPECT_EQ(below->presses, 2);
   }
+}
+
+TEST_F(Layered, ClipToAPicturesOpaquePixelsOutlastsTheLayeredStyle) {
+  SolidWindow window(kRed, kArea, kOnTop);
+  // An L of 20-pixel arms in a 100 x 100 picture; the window is larger still.
+  std::vector<Colour> picture;
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 100; ++x) picture.push_back(x < 20 || y < 20 ? Colour{0, 255, 0} : Colour{255, 255, 255});
+  }
+  EXPECT_NE(ClipToOpaquePixels(window.winId(), {100, 100}, picture, {255, 255, 255}), 0);
+  EXPECT_NE(ApplyLayeredStyle(window.winId(), 150), 0);  // after the clip, as the markers do it
+  test::ShowAndWait(window);
+
+  const QPoint arm = kArea.topLeft() + QPoint(10, 90);
+  const QPoint white = kArea.topLeft() + QPoint(20, 20);
+  const QPoint beyond = kArea.topLeft() + QPoint(150, 10);
+  ExpectScreen(arm, Blend(kBelow, kRed, 150));  // the window's own fill, not the picture's
+  ExpectScreen(kArea.topLeft() + QPoint(99, 19), Blend(kBelow, kRed, 150));
+  ExpectScreen(white, kBelow, 0);
+  ExpectScreen(beyond, kBelow, 0);
+  Click(white);
+  Click(beyond);
+  EXPECT_EQ(window.presses, 0);
+  EXPECT_EQ(below->presses, 2);
+  Click(arm);
+  EXPECT_EQ(window.presses, 1);
+  EXPECT_EQ(ClipToOpaquePixels(window.winId(), {100, 100}, std::span(picture).first(99), {255, 255, 255}), 0)
+      << "a picture shorter than its size";
 }
 
 TEST(LayeredOther, RefusesWindowsThatAreNotOurs) {

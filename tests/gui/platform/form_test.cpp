@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -19,6 +20,9 @@
 
 namespace ostrel::platform {
 namespace {
+
+// Real pointer input from another client; returns once it is sent.
+void Xdotool(const QStringList& args) { ASSERT_EQ(QProcess::execute("xdotool", args), 0); }
 
 FormDesign Design(const std::string& caption, Point at = {100, 100}) {
   FormDesign design;
@@ -152,6 +156,62 @@ TEST(Form, PositionChangedOncePerActualMoveWhateverMovedIt) {
   EXPECT_TRUE(test::PumpUntil([&] { return form.Position() == Point{400, 420}; }));
   QTest::qWait(100);
   EXPECT_EQ(changes, 2);
+}
+
+TEST(Form, MovesReplacedBeforeTheServerConfirmsThemReportNothingLater) {
+  // Unmanaged, so the server confirms each move as asked, one by one.
+  FormDesign design = Design("quick mover", {300, 300});
+  design.frame = FrameStyle::Floating;
+  Form form(design);
+  std::vector<Point> seen;
+  form.OnPositionChanged = [&] { seen.push_back(form.Position()); };
+  form.Load();
+  ASSERT_TRUE(test::PumpUntil([&] { return test::IsShownOnScreen(form.SystemHandle()); }));
+  QTest::qWait(100);
+  seen.clear();
+
+  // As the markers move: left then top, there and back, in one go.
+  const std::vector<Point> moves = {{350, 300}, {350, 340}, {300, 340}, {350, 340}, {360, 345}};
+  for (const Point p : moves) form.MoveTo(p);
+  EXPECT_EQ(seen, moves) << "each raised inside its move";
+  QTest::qWait(300);  // the confirmations of the replaced moves arrive
+  EXPECT_EQ(seen, moves) << "a confirmation of a replaced move is no change";
+  EXPECT_EQ(form.Position(), (Point{360, 345}));
+  int x = 0, y = 0;
+  test::WindowOrigin(form.SystemHandle(), x, y);
+  EXPECT_EQ((Point{x, y}), (Point{360, 345})) << "the last move stands on the server";
+
+  // Back to a place whose confirmation the toolkit saw last, then away again.
+  form.MoveTo({350, 340});
+  form.MoveTo({360, 345});
+  QTest::qWait(300);
+  test::WindowOrigin(form.SystemHandle(), x, y);
+  EXPECT_EQ((Point{x, y}), (Point{360, 345}));
+  EXPECT_EQ(seen.size(), moves.size() + 2);
+}
+
+TEST(Form, MouseOverTheClientAreaAndAPressFollowedUntilItsRelease) {
+  FormDesign design = Design("mouse", {300, 300});
+  design.frame = FrameStyle::Floating;
+  design.cursor = CursorShape::Hand;
+  Form form(design);
+  std::vector<std::string> events;
+  form.OnLeftButtonDown = [&](Point at) { events.push_back("down " + std::to_string(at.x) + "," + std::to_string(at.y)); };
+  form.OnLeftButtonUp = [&](Point at) { events.push_back("up " + std::to_string(at.x) + "," + std::to_string(at.y)); };
+  int moves = 0;
+  form.OnMouseMove = [&](Point) { ++moves; };
+  form.Load();
+  ASSERT_TRUE(test::PumpUntil([&] { return test::IsShownOnScreen(form.SystemHandle()); }));
+  EXPECT_EQ(QtWidgetOf(form)->cursor().shape(), Qt::PointingHandCursor);
+
+  Xdotool({"mousemove", "310", "320"});
+  EXPECT_TRUE(test::PumpUntil([&] { return moves > 0; })) << "moves come without a button down";
+  // Pressed inside, released far outside: the release still comes here.
+  Xdotool({"mousedown", "1"});
+  Xdotool({"mousemove", "700", "600"});
+  Xdotool({"mouseup", "1"});
+  EXPECT_TRUE(test::PumpUntil([&] { return events.size() == 2; }));
+  EXPECT_EQ(events, (std::vector<std::string>{"down 10,20", "up 400,300"}));
 }
 
 TEST(Form, MinimiseAndShowCentred) {
