@@ -12,7 +12,7 @@ source "$(dirname "$0")/lib.sh"
 gif="$OUT/long recording.gif"
 rm -f "$gif"
 progress_caption='^正在保存录象$'
-cover_colour=00FF00  # a colour the main window never shows
+cover_colour=FF00FF  # a colour neither the main window nor the markers show
 
 # On one processor the encoder's threads share it with the capture, so frames
 # queue up for encoding while recording, as they do on a busy machine with a
