@@ -11,21 +11,6 @@ PROGRAM=$1 TOOLS=$2 OUT=$3
 mkdir -p "$OUT"
 source "$(dirname "$0")/lib.sh"
 
-# marker_windows -> "X Y" of every shown 42x42 window of the program, sorted.
-marker_windows() {
-  local w
-  for w in $(program_windows); do
-    read -r x y ww hh < <(geometry_of "$w")
-    if [ "$ww" = 42 ] && [ "$hh" = 42 ]; then echo "$x $y"; fi
-  done | sort -n
-}
-# expect_markers "X Y" x4 : waits until exactly these four markers are shown.
-expect_markers() {
-  local want got=""
-  want=$(printf '%s\n' "$@" | sort -n)
-  for _ in $(seq 50); do got=$(marker_windows); [ "$got" = "$want" ] && return 0; sleep 0.1; done
-  fail "markers at $(echo "$got" | tr '\n' ';'), expected $(echo "$want" | tr '\n' ';')"
-}
 # drag_slowly X0 Y0 X1 Y1 : a press, moves the marker's 50 ms timer can follow, a release.
 drag_slowly() {
   xdotool mousemove --sync "$1" "$2" mousedown 1

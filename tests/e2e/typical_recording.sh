@@ -11,20 +11,6 @@ source "$(dirname "$0")/lib.sh"
 gif="$OUT/typical.gif"
 rm -f "$gif"
 
-marker_windows() {
-  local w
-  for w in $(program_windows); do
-    read -r x y ww hh < <(geometry_of "$w")
-    if [ "$ww" = 42 ] && [ "$hh" = 42 ]; then echo "$x $y"; fi
-  done | sort -n
-}
-expect_markers() {
-  local want got=""
-  want=$(printf '%s\n' "$@" | sort -n)
-  for _ in $(seq 50); do got=$(marker_windows); [ "$got" = "$want" ] && return 0; sleep 0.1; done
-  fail "markers at $(echo "$got" | tr '\n' ';'), expected $(echo "$want" | tr '\n' ';')"
-}
-
 "$TOOLS/patternwindow" 600 400 200 150 300 &   # red, green, blue in turn
 pids+=($!)
 wait_window '^pattern$' 20 >/dev/null || fail "the pattern window did not appear"
