@@ -1,20 +1,14 @@
 #include "gif/gif_encoder.h"
 
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <random>
-#include <system_error>
+
+#include "gif/replace_file.h"
 
 namespace ostrel::gif {
 namespace {
 
 int Low16Signed(int v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF)); }
 std::uint32_t Low16(int v) { return static_cast<std::uint32_t>(v) & 0xFFFFu; }
-
-std::string ErrnoText(int err) { return err != 0 ? std::string(std::strerror(err)) : std::string("unknown error"); }
 
 }  // namespace
 
@@ -67,50 +61,13 @@ bool GifEncoder::AddFrame(const FrameOptions& options, std::span<const std::uint
 }
 
 GifResult GifEncoder::Save(const std::string& path, SaveProgress* progress) {
-  namespace fs = std::filesystem;
   if (!animation_.started()) return {false, "nothing to save: no animation was begun"};
   if (path.empty()) return {false, "no file name given"};
   if (animation_.frame_count() == 0) return {false, "nothing to save: the animation has no frames"};
 
-  const fs::path target(path);
-  std::mt19937_64 rng(static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                      reinterpret_cast<std::uintptr_t>(this));
-  std::string temp;
-  std::FILE* file = nullptr;
-  int open_error = 0;
-  for (int attempt = 0; attempt < 16 && file == nullptr; ++attempt) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof(suffix), ".%016llx.tmp", static_cast<unsigned long long>(rng()));
-    temp = target.string() + suffix;
-    errno = 0;
-    file = std::fopen(temp.c_str(), "wbx");  // exclusive: never reuses an existing file
-    open_error = errno;
-    if (file == nullptr && open_error != EEXIST) break;
-  }
-  if (file == nullptr) return {false, "cannot create a temporary file beside " + path + ": " + ErrnoText(open_error)};
-
-  errno = 0;
-  bool written = animation_.WriteTo(file, progress);
-  int write_error = errno;
-  if (std::fflush(file) != 0) {
-    written = false;
-    write_error = errno;
-  }
-  if (std::fclose(file) != 0 && written) {
-    written = false;
-    write_error = errno;
-  }
-  std::error_code ec;
-  if (!written) {
-    fs::remove(temp, ec);
-    return {false, "cannot write " + path + ": " + ErrnoText(write_error)};
-  }
-  fs::rename(temp, target, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    return {false, "cannot replace " + path + ": " + ec.message()};
-  }
+  const std::string failure =
+      ReplaceFile(path, [&](std::FILE* file) { return animation_.WriteTo(file, progress); });
+  if (!failure.empty()) return {false, failure};
   return {true, {}};
 }
 
