@@ -65,7 +65,7 @@ class BoardWidget : public QWidget {
     if (area.width <= 0 || area.height <= 0) return {};
     ImageBytes file = MakeBlackBmp32(area.width, area.height);
     if (file.empty()) return {};
-    const QImage& source = surface_.isNull() ? QImage() : surface_;
+    const QImage& source = surface_;  // a null image is 0 x 0: nothing copied
     const int x0 = std::max(area.left, 0), x1 = std::min(area.left + area.width, source.width());
     const int y0 = std::max(area.top, 0), y1 = std::min(area.top + area.height, source.height());
     const std::size_t stride = std::size_t(area.width) * 4;
@@ -98,24 +98,19 @@ class BoardWidget : public QWidget {
   }
 
   void mousePressEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && board && board->OnLeftButtonDown) board->OnLeftButtonDown(At(event));
+    if (event->button() == Qt::LeftButton && board && board->OnLeftButtonDown) board->OnLeftButtonDown(PointOf(event));
   }
   void mouseMoveEvent(QMouseEvent* event) override {
-    if (board && board->OnMouseMove) board->OnMouseMove(At(event));
+    if (board && board->OnMouseMove) board->OnMouseMove(PointOf(event));
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && board && board->OnLeftButtonUp) board->OnLeftButtonUp(At(event));
+    if (event->button() == Qt::LeftButton && board && board->OnLeftButtonUp) board->OnLeftButtonUp(PointOf(event));
   }
   void mouseDoubleClickEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton && board && board->OnDoubleClick) board->OnDoubleClick();
   }
 
  private:
-  static Point At(QMouseEvent* event) {
-    const QPoint p = event->position().toPoint();
-    return {p.x(), p.y()};
-  }
-
   void EnsureSurface() {
     if (!surface_.isNull() && surface_.size() == size()) return;
     surface_ = QImage(size(), QImage::Format_RGB32);

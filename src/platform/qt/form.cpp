@@ -103,25 +103,16 @@ void FormWidget::closeEvent(QCloseEvent* event) {
   if (form_) form_->Destroy();
 }
 
-namespace {
-
-Point ClientPointOf(QMouseEvent* event) {
-  const QPoint p = event->position().toPoint();
-  return {p.x(), p.y()};
-}
-
-}  // namespace
-
 void FormWidget::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && form_ && form_->OnLeftButtonDown) form_->OnLeftButtonDown(ClientPointOf(event));
+  if (event->button() == Qt::LeftButton && form_ && form_->OnLeftButtonDown) form_->OnLeftButtonDown(PointOf(event));
 }
 
 void FormWidget::mouseMoveEvent(QMouseEvent* event) {
-  if (form_ && form_->OnMouseMove) form_->OnMouseMove(ClientPointOf(event));
+  if (form_ && form_->OnMouseMove) form_->OnMouseMove(PointOf(event));
 }
 
 void FormWidget::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && form_ && form_->OnLeftButtonUp) form_->OnLeftButtonUp(ClientPointOf(event));
+  if (event->button() == Qt::LeftButton && form_ && form_->OnLeftButtonUp) form_->OnLeftButtonUp(PointOf(event));
 }
 
 void FormWidget::moveEvent(QMoveEvent* event) {
@@ -137,6 +128,14 @@ namespace {
 // window can stay on the server until something else is sent.
 void FlushWindowSystem() {
   if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) xcb_flush(x11->connection());
+}
+
+// The client area is filled with `colour` before anything is drawn on it.
+void FillBackground(QWidget* widget, Colour colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Window, QColor(colour.red, colour.green, colour.blue));
+  widget->setPalette(palette);
+  widget->setAutoFillBackground(true);
 }
 
 FormWidget* FormWidgetOf(const Form& form) { return static_cast<FormWidget*>(QtWidgetOf(form)); }
@@ -174,12 +173,7 @@ QWidget* MakeFormWidget(Form* form, const FormDesign& design, Form* owner) {
   // Moves are reported without a button down too.
   widget->setMouseTracking(true);
   widget->SetShownOnLoad(design.on_load == InitialVisibility::Shown);
-  if (design.background) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, QColor(design.background->red, design.background->green, design.background->blue));
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-  }
+  if (design.background) FillBackground(widget, *design.background);
   if (design.taskbar == TaskbarEntry::Hidden) flags |= Qt::Tool;
   widget->setWindowFlags(flags);
   widget->setWindowTitle(ToQt(design.caption));
@@ -187,8 +181,7 @@ QWidget* MakeFormWidget(Form* form, const FormDesign& design, Form* owner) {
   // The native window exists from the start, hidden, so its handle is stable.
   widget->winId();
   // An owned window stays above its owner: the window manager is told it is
-  // transient for it (it then also keeps a full-screen owner in the
-  // full-screen layer while the owned window has the focus).
+  // transient for it.
   if (owner && widget->windowHandle()) {
     if (QWidget* owner_widget = QtWidgetOf(*owner)) {
       owner_widget->winId();
@@ -324,12 +317,7 @@ void Form::NotifyPositionObserved(Point position) {
 }
 
 void Form::SetBackgroundColour(Colour colour) {
-  QWidget* w = QtWidgetOf(*this);
-  if (!w) return;
-  QPalette palette = w->palette();
-  palette.setColor(QPalette::Window, QColor(colour.red, colour.green, colour.blue));
-  w->setPalette(palette);
-  w->setAutoFillBackground(true);
+  if (QWidget* w = QtWidgetOf(*this)) FillBackground(w, colour);
 }
 
 void Form::Repaint() {

@@ -33,7 +33,8 @@ class FormWidget : public QWidget {
   bool IsFullScreen() const { return full_screen_; }
   void SetShownOnLoad(bool shown) { shown_on_load_ = shown; }
   bool ShownOnLoad() const { return shown_on_load_; }
-  // show(), or the full-screen state for full-screen forms.
+  // Shows the window; a full-screen one also covers the screen and is raised
+  // and activated. Visible owned windows are raised above it.
   void ShowAsDesigned();
 
  protected:

@@ -1,6 +1,7 @@
 #pragma once
 // What a platform Widget holds on this backend: a guarded pointer to its
 // QWidget (null once Qt has deleted it).
+#include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
 
@@ -32,6 +33,12 @@ inline Qt::CursorShape ToQtCursor(CursorShape shape) {
       break;
   }
   return Qt::ArrowCursor;
+}
+
+// A mouse event's position in the receiving widget's coordinates.
+inline Point PointOf(const QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  return {p.x(), p.y()};
 }
 
 inline QString ToQt(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }

@@ -12,8 +12,10 @@ namespace ostrel::platform {
 // The toolkit's connection: requests on it are handled in order with the
 // toolkit's own, and it lives as long as the application. Null without one.
 inline Display* ToolkitDisplay() {
-  if (qGuiApp == nullptr) return nullptr;
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  // A cast that checks: unit tests may run with a plain core application.
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (app == nullptr) return nullptr;
+  auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
   return x11 != nullptr ? x11->display() : nullptr;
 }
 

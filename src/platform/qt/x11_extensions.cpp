@@ -5,21 +5,12 @@
 #include <cstdio>
 
 // Xlib last: its macros clash with Qt names.
+#include "platform/qt/x11_display.h"
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/shape.h>
 
 namespace ostrel::platform::x11 {
-namespace {
-
-Display* ToolkitDisplay() {
-  if (qGuiApp == nullptr) return nullptr;
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 != nullptr ? x11->display() : nullptr;
-}
-
-}  // namespace
-
 bool HasShapeExtension() {
   // Asked on every call: Xlib keeps the answer per display, and a test may
   // run several application objects one after another.

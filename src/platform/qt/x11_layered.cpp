@@ -34,19 +34,13 @@
 #include "platform/shape.h"
 
 // Xlib last: its macros clash with Qt names.
+#include "platform/qt/x11_display.h"
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
 namespace ostrel::platform {
 namespace {
-
-Display* CurrentDisplay() {
-  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-  if (app == nullptr) return nullptr;
-  auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 != nullptr ? x11->display() : nullptr;
-}
 
 // Rectangles covering every pixel that differs from `key` (0x00RRGGBB), in
 // the y-x banded order the shape extension accepts: runs of non-key pixels
@@ -158,7 +152,7 @@ class LayeredWindow : public QObject {
   }
 
   bool UpdateShapes() {
-    Display* display = CurrentDisplay();
+    Display* display = ToolkitDisplay();
     if (display == nullptr) return false;
     const Window window = widget_->winId();
     // Without the SHAPE extension the window stays a whole rectangle (said
@@ -270,7 +264,7 @@ void ReshapeLayeredNow(QWidget* window) {
 }
 
 int ClipToOpaquePixels(WindowHandle window, Size size, std::span<const Colour> pixels, Colour transparent) {
-  if (window == 0 || CurrentDisplay() == nullptr || size.width <= 0 || size.height <= 0 ||
+  if (window == 0 || ToolkitDisplay() == nullptr || size.width <= 0 || size.height <= 0 ||
       pixels.size() != static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height)) {
     return 0;
   }
@@ -289,7 +283,7 @@ int ClipToOpaquePixels(WindowHandle window, Size size, std::span<const Colour> p
 }
 
 int SetLayeredWindowAttributes(WindowHandle window, const LayeredStyle& style) {
-  if (window == 0 || CurrentDisplay() == nullptr) return 0;
+  if (window == 0 || ToolkitDisplay() == nullptr) return 0;
   QWidget* widget = QWidget::find(static_cast<WId>(window));
   if (widget == nullptr || !widget->isWindow()) return 0;
   return LayeredWindow::Of(widget)->Apply(style);

@@ -20,12 +20,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
-#include <chrono>
 #include <thread>
 
 #include "platform/bmp_file.h"

@@ -231,9 +231,8 @@ WindowHandle WindowFromPoint(Point at) {
   const int pid = ProcessIdOf(display, client);
   if (pid != 0 && pid != static_cast<int>(getpid())) {
     if (const std::optional<Rect> component = atspi::ComponentAt(at, pid)) {
-      Rect whole;
       // A component as large as the window is the window: keep its frame.
-      if (GetWindowRect(client, whole) && component->left <= origin->x && component->top <= origin->y &&
+      if (component->left <= origin->x && component->top <= origin->y &&
           component->right >= origin->x + client_attributes.width &&
           component->bottom >= origin->y + client_attributes.height) {
         return client;
