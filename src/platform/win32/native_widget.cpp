@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "platform/win32/handles.h"
+#include "platform/win32/resource_ids.h"
 
 namespace ostrel::platform {
 
@@ -71,7 +72,7 @@ void RegisterOwnClass(const wchar_t* name, UINT style) {
   window_class.hInstance = GetModuleHandleW(nullptr);
   // The cursor is chosen per window in WM_SETCURSOR.
   window_class.hCursor = nullptr;
-  window_class.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
+  window_class.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APPICON));
   RegisterClassExW(&window_class);
 }
 
