@@ -10,6 +10,18 @@ source "$(dirname "${BASH_SOURCE[0]}")/../../e2e/lib.sh"
 windows_program() { LANG=$OSTREL_WINE_LANG exec wine "$EXE"; }
 PROGRAM=windows_program
 
+# wait_window_of_class REGEX -> a visible window whose class (Wine: the
+# program's file name) matches.
+wait_window_of_class() {
+  local id
+  for _ in $(seq 300); do
+    id=$(xdotool search --onlyvisible --classname "$1" 2>/dev/null | head -n 1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
 # A Windows program of the tests' own, run to its end.
 run_tool() { LANG=$OSTREL_WINE_LANG wine "$WINTOOLS/$1" "${@:2}"; }
 

@@ -16,14 +16,11 @@ rm -f "$gif"
 "$TOOLS/patternwindow" 100 100 300 200 600 &
 pids+=($!)
 start_program
+# Another Windows program, Wine's own notepad (started by a loader that
+# does not wait for it: it is ended by its window's process id).
 LANG=$OSTREL_WINE_LANG wine notepad >/dev/null 2>&1 &
-pids+=($!)
-other=$(for _ in $(seq 200); do
-          w=$(xdotool search --onlyvisible --pid "${pids[-1]}" 2>/dev/null | head -n 1)
-          [ -n "$w" ] && { echo "$w"; break; }
-          sleep 0.1
-        done)
-[ -n "$other" ] || fail "notepad did not appear"
+other=$(wait_window_of_class '^notepad\.exe$') || fail "notepad did not appear"
+pids+=("$(xprop -id "$other" _NET_WM_PID | awk '{print $NF}')")
 
 hotkey F2 "$other"
 answer_dither_question n
