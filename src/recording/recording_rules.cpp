@@ -36,7 +36,7 @@ std::string DirectoryOfPath(const std::string& path) {
   const std::size_t first = path.find_first_not_of(' ');
   if (first == std::string::npos) return path;
   const std::string trimmed = path.substr(first, path.find_last_not_of(' ') - first + 1);
-  const std::size_t separator = trimmed.rfind(platform::kPathSeparator);
+  const std::size_t separator = trimmed.find_last_of(platform::kPathSeparators);
   if (separator == std::string::npos) return path;
   return trimmed.substr(0, separator + 1);
 }

@@ -3,5 +3,6 @@
 namespace ostrel::platform {
 
 const char kPathSeparator = '/';
+const std::string_view kPathSeparators = "/";
 
 }  // namespace ostrel::platform

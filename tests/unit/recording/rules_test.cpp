@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/paths.h"
 #include "recording/recording_rules.h"
 
 namespace ostrel::recording {
@@ -87,6 +88,16 @@ TEST(DirectoryOfPath, CutsAtTheLastSeparator) {
       {"   ", "   "},
   };
   for (const Case& c : cases) EXPECT_EQ(DirectoryOfPath(c.path), c.directory) << '"' << c.path << '"';
+}
+
+TEST(DirectoryOfPath, CutsAtTheLastOfEverySeparatorThePlatformTakes) {
+  // Windows takes both '\\' and '/', and a typed path may mix them.
+  for (const char first : platform::kPathSeparators) {
+    for (const char last : platform::kPathSeparators) {
+      const std::string path = std::string("C:") + first + "my files" + last + "b.gif";
+      EXPECT_EQ(DirectoryOfPath(path), std::string("C:") + first + "my files" + last) << path;
+    }
+  }
 }
 
 }  // namespace
