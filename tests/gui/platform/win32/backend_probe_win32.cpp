@@ -16,11 +16,16 @@ namespace ostrel::test::probe {
 namespace {
 HWND Hwnd(platform::WindowHandle window) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window)); }
 
+// Windows picks the window a mouse message goes to when the input arrives,
+// so each input is let through before the next: a release sent at once
+// after a press would find no capture yet, which no hand is quick enough to
+// cause.
 void SendMouse(DWORD flags) {
   INPUT input{};
   input.type = INPUT_MOUSE;
   input.mi.dwFlags = flags;
   SendInput(1, &input, sizeof input);
+  PumpFor(100);
 }
 
 // Runs `act` on a thread of its own while this thread keeps pumping: a
