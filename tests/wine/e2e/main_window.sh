@@ -55,6 +55,14 @@ for readout in "53 15 26 24" "51 44 31 24"; do
 done
 [ "$(red_pixels 10 16 43 24)" -eq 0 ] || fail "the label 帧延迟： is not black"
 
+# Every part of the client area is painted: a fresh X window is black where
+# nothing draws, and no text or line of the design has a black run this long.
+longest_black_run=$(import -window root -crop "353x179+$ox+$oy" +repage -depth 8 txt:- 2>/dev/null |
+  awk -F'[(),:]' 'NR > 1 { y = $2 + 0; if (y != row) run = 0; row = y
+                           if ($4 + 0 <= 16 && $5 + 0 <= 16 && $6 + 0 <= 16) { if (++run > most) most = run } else run = 0 }
+                  END { print most + 0 }')
+[ "$longest_black_run" -lt 40 ] || fail "unpainted (black) runs of $longest_black_run pixels in the client area"
+
 # 滑块条2 at its right end (End on the focused slider) reads 1000, at its left end 1.
 click_client $((78 + 135)) $((47 + 8))
 xdotool key --window "$main_window" End
