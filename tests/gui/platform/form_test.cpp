@@ -1,28 +1,21 @@
-// The event guarantees forms and timers give the rest of the program,
-// checked on a real X server.
+// The event guarantees forms and timers give the rest of the program, the
+// same tests for every backend, each on its real window system.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QProcess>
-#include <QTest>
-#include <QTimer>
-#include <QWidget>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "gui/platform/backend_probe.h"
 #include "platform/application.h"
 #include "platform/form.h"
-#include "platform/qt/native_widget.h"
 #include "platform/timer.h"
-#include "support/pump.h"
-#include "support/x11_helpers.h"
 
 namespace ostrel::platform {
 namespace {
 
-// Real pointer input from another client; returns once it is sent.
-void Xdotool(const QStringList& args) { ASSERT_EQ(QProcess::execute("xdotool", args), 0); }
+using test::probe::PumpFor;
+using test::probe::PumpUntil;
 
 FormDesign Design(const std::string& caption, Point at = {100, 100}) {
   FormDesign design;
@@ -42,7 +35,7 @@ TEST(Form, CreatedHandlerRunsBeforeTheWindowIsShown) {
   form.Load();
   EXPECT_EQ(seen, std::vector<std::string>{"created while hidden"});
   EXPECT_TRUE(form.IsVisible());
-  EXPECT_TRUE(test::PumpUntil([&] { return test::IsShownOnScreen(form.SystemHandle()); }));
+  EXPECT_TRUE(PumpUntil([&] { return test::probe::IsShownOnScreen(form.SystemHandle()); }));
 }
 
 TEST(Form, DestroyRunsOwnHandlerThenOwnedFormsAndIsIdempotent) {
@@ -59,14 +52,14 @@ TEST(Form, DestroyRunsOwnHandlerThenOwnedFormsAndIsIdempotent) {
   owned.Load();
   grandchild.Load();
   const WindowHandle owned_window = owned.SystemHandle();
-  ASSERT_TRUE(test::PumpUntil([&] { return test::IsShownOnScreen(owned_window); }));
+  ASSERT_TRUE(PumpUntil([&] { return test::probe::IsShownOnScreen(owned_window); }));
 
   owner->Destroy();
   EXPECT_EQ(order, (std::vector<std::string>{"owner, owned loaded=yes", "owned", "grandchild"}));
   EXPECT_TRUE(owned.IsDestroyed());
   EXPECT_TRUE(grandchild.IsDestroyed());
-  EXPECT_TRUE(test::PumpUntil([&] { return !owned.Exists(); }));
-  EXPECT_TRUE(test::PumpUntil([&] { return !test::WindowExists(owned_window); }));
+  EXPECT_TRUE(PumpUntil([&] { return !owned.Exists(); }));
+  EXPECT_TRUE(PumpUntil([&] { return !test::probe::WindowExists(owned_window); }));
 
   // Everything on a destroyed form is harmless and runs no handler again.
   owner->Destroy();
@@ -96,9 +89,11 @@ TEST(Form, ModalLoadReturnsOnlyWhenClosedWhileTimersTick) {
 
 TEST(Form, ModalLoadEndsWhenTheUserClosesTheWindow) {
   Form modal(Design("closed by the user"));
-  modal.OnCreated = [&] {
-    // The window manager's close request arrives as a close event.
-    QTimer::singleShot(100, [&] { QtWidgetOf(modal)->close(); });
+  // The close request comes as a click on the close button would send it.
+  Timer close_soon(modal, 100);
+  close_soon.OnTick = [&] {
+    close_soon.SetPeriod(0);
+    test::probe::RequestClose(modal.SystemHandle());
   };
   bool destroyed_handler_ran = false;
   modal.OnAboutToBeDestroyed = [&] { destroyed_handler_ran = true; };
@@ -113,23 +108,23 @@ TEST(Timer, PeriodChangesAtRunTimeAndZeroStops) {
   Timer timer(form, 0);
   int ticks = 0;
   timer.OnTick = [&] { ++ticks; };
-  QTest::qWait(100);
+  PumpFor(100);
   EXPECT_EQ(ticks, 0) << "period 0 is stopped";
 
   timer.SetPeriod(10);
   EXPECT_EQ(timer.Period(), 10);
-  EXPECT_TRUE(test::PumpUntil([&] { return ticks >= 5; }));
+  EXPECT_TRUE(PumpUntil([&] { return ticks >= 5; }));
 
   timer.SetPeriod(0);
   EXPECT_EQ(timer.Period(), 0);
   const int stopped_at = ticks;
-  QTest::qWait(150);
+  PumpFor(150);
   EXPECT_EQ(ticks, stopped_at);
 
   timer.SetPeriod(400);
-  QTest::qWait(150);
+  PumpFor(150);
   EXPECT_EQ(ticks, stopped_at) << "a long period does not tick early";
-  EXPECT_TRUE(test::PumpUntil([&] { return ticks > stopped_at; }));
+  EXPECT_TRUE(PumpUntil([&] { return ticks > stopped_at; }));
 }
 
 TEST(Form, PositionChangedOncePerActualMoveWhateverMovedIt) {
@@ -137,24 +132,24 @@ TEST(Form, PositionChangedOncePerActualMoveWhateverMovedIt) {
   int changes = 0;
   form.OnPositionChanged = [&] { ++changes; };
   form.Load();
-  ASSERT_TRUE(test::PumpUntil([&] { return test::IsShownOnScreen(form.SystemHandle()); }));
-  QTest::qWait(100);
+  ASSERT_TRUE(PumpUntil([&] { return test::probe::IsShownOnScreen(form.SystemHandle()); }));
+  PumpFor(100);
   changes = 0;
 
   form.MoveTo({320, 310});
   EXPECT_EQ(changes, 1) << "raised synchronously inside the move";
   EXPECT_EQ(form.Position(), (Point{320, 310}));
-  QTest::qWait(200);  // the server's confirmation of the same move adds nothing
+  PumpFor(200);  // the server's confirmation of the same move adds nothing
   EXPECT_EQ(changes, 1);
 
   form.MoveTo({320, 310});
-  QTest::qWait(100);
+  PumpFor(100);
   EXPECT_EQ(changes, 1) << "a move to where the window is raises nothing";
 
   // A move by another client (as a window manager would do).
-  test::MoveWindowExternally(form.SystemHandle(), 400, 420);
-  EXPECT_TRUE(test::PumpUntil([&] { return form.Position() == Point{400, 420}; }));
-  QTest::qWait(100);
+  test::probe::MoveWindowExternally(form.SystemHandle(), {400, 420});
+  EXPECT_TRUE(PumpUntil([&] { return form.Position() == Point{400, 420}; }));
+  PumpFor(100);
   EXPECT_EQ(changes, 2);
 }
 
@@ -166,27 +161,25 @@ TEST(Form, MovesReplacedBeforeTheServerConfirmsThemReportNothingLater) {
   std::vector<Point> seen;
   form.OnPositionChanged = [&] { seen.push_back(form.Position()); };
   form.Load();
-  ASSERT_TRUE(test::PumpUntil([&] { return test::IsShownOnScreen(form.SystemHandle()); }));
-  QTest::qWait(100);
+  ASSERT_TRUE(PumpUntil([&] { return test::probe::IsShownOnScreen(form.SystemHandle()); }));
+  PumpFor(100);
   seen.clear();
 
   // As the markers move: left then top, there and back, in one go.
   const std::vector<Point> moves = {{350, 300}, {350, 340}, {300, 340}, {350, 340}, {360, 345}};
   for (const Point p : moves) form.MoveTo(p);
   EXPECT_EQ(seen, moves) << "each raised inside its move";
-  QTest::qWait(300);  // the confirmations of the replaced moves arrive
+  PumpFor(300);  // the confirmations of the replaced moves arrive
   EXPECT_EQ(seen, moves) << "a confirmation of a replaced move is no change";
   EXPECT_EQ(form.Position(), (Point{360, 345}));
-  int x = 0, y = 0;
-  test::WindowOrigin(form.SystemHandle(), x, y);
-  EXPECT_EQ((Point{x, y}), (Point{360, 345})) << "the last move stands on the server";
+  EXPECT_EQ(test::probe::WindowOrigin(form.SystemHandle()), (Point{360, 345}))
+      << "the last move stands on the server";
 
   // Back to a place whose confirmation the toolkit saw last, then away again.
   form.MoveTo({350, 340});
   form.MoveTo({360, 345});
-  QTest::qWait(300);
-  test::WindowOrigin(form.SystemHandle(), x, y);
-  EXPECT_EQ((Point{x, y}), (Point{360, 345}));
+  PumpFor(300);
+  EXPECT_EQ(test::probe::WindowOrigin(form.SystemHandle()), (Point{360, 345}));
   EXPECT_EQ(seen.size(), moves.size() + 2);
 }
 
@@ -201,16 +194,17 @@ TEST(Form, MouseOverTheClientAreaAndAPressFollowedUntilItsRelease) {
   int moves = 0;
   form.OnMouseMove = [&](Point) { ++moves; };
   form.Load();
-  ASSERT_TRUE(test::PumpUntil([&] { return test::IsShownOnScreen(form.SystemHandle()); }));
-  EXPECT_EQ(QtWidgetOf(form)->cursor().shape(), Qt::PointingHandCursor);
+  ASSERT_TRUE(PumpUntil([&] { return test::probe::IsShownOnScreen(form.SystemHandle()); }));
+  EXPECT_TRUE(test::probe::ShowsHandCursor(form));
 
-  Xdotool({"mousemove", "310", "320"});
-  EXPECT_TRUE(test::PumpUntil([&] { return moves > 0; })) << "moves come without a button down";
+  moves = 0;
+  test::probe::PointerMoveTo({310, 320});
+  EXPECT_TRUE(PumpUntil([&] { return moves > 0; })) << "moves come without a button down";
   // Pressed inside, released far outside: the release still comes here.
-  Xdotool({"mousedown", "1"});
-  Xdotool({"mousemove", "700", "600"});
-  Xdotool({"mouseup", "1"});
-  EXPECT_TRUE(test::PumpUntil([&] { return events.size() == 2; }));
+  test::probe::PointerPress();
+  test::probe::PointerMoveTo({700, 600});
+  test::probe::PointerRelease();
+  EXPECT_TRUE(PumpUntil([&] { return events.size() == 2; }));
   EXPECT_EQ(events, (std::vector<std::string>{"down 10,20", "up 400,300"}));
 }
 
@@ -219,7 +213,7 @@ TEST(Form, MinimiseAndShowCentred) {
   design.frame = FrameStyle::FixedDialog;
   Form form(design);
   form.Load();
-  ASSERT_TRUE(test::PumpUntil([&] { return test::IsShownOnScreen(form.SystemHandle()); }));
+  ASSERT_TRUE(PumpUntil([&] { return test::probe::IsShownOnScreen(form.SystemHandle()); }));
   form.ShowCentred();
   const Bounds outer = form.GetBounds();
   EXPECT_NEAR(outer.left + outer.width / 2, 1920 / 2, 1);

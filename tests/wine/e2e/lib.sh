@@ -1,0 +1,62 @@
+# Shared steps of the Windows program's end-to-end tests under Wine: those of
+# tests/e2e/lib.sh, with the program started through Wine and Windows' own
+# message boxes and file dialogs answered as a user does.
+# Source it inside the Wine session; set EXE, TOOLS (the Linux build's test
+# tools), WINTOOLS (the cross-built ones) and OUT.
+source "$(dirname "${BASH_SOURCE[0]}")/../../e2e/lib.sh"
+
+# Wine replaces this shell by the program, so the id that start_program
+# keeps is the program's own (Wine windows carry it in _NET_WM_PID).
+windows_program() { LANG=$OSTREL_WINE_LANG exec wine "$EXE"; }
+PROGRAM=windows_program
+
+# wait_window_of_class REGEX -> a visible window whose class (Wine: the
+# program's file name) matches.
+wait_window_of_class() {
+  local id
+  for _ in $(seq 300); do
+    id=$(xdotool search --onlyvisible --classname "$1" 2>/dev/null | head -n 1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# A Windows program of the tests' own, run to its end.
+run_tool() { LANG=$OSTREL_WINE_LANG wine "$WINTOOLS/$1" "${@:2}"; }
+
+# A Yes/No message box has no Cancel, so Escape does nothing: the buttons'
+# mnemonics answer it (是(&Y) / 否(&N)).
+answer_box() { # TITLE_REGEX y|n
+  local box
+  box=$(wait_window "$1" 20) || fail "no message box '$1'"
+  xdotool windowactivate --sync "$box" 2>/dev/null || true
+  xdotool key --window "$box" "$2"
+  for _ in $(seq 50); do xwininfo -id "$box" 2>/dev/null | grep -q IsViewable || return 0; sleep 0.1; done
+  fail "the message box '$1' did not close"
+}
+answer_dither_question() { answer_box '^抖动算法：$' "${1:-n}"; }
+answer_mode_question() { if [ "$1" = yes ]; then answer_box '^请选择录制方式：$' y; else answer_box '^请选择录制方式：$' n; fi; }
+
+# The save dialog takes a Windows path: Wine shows the Linux root as Z:.
+save_as() {
+  local dialog
+  dialog=$(wait_window '^保存录象图片$' 30) || fail "the save dialog did not appear"
+  submit_path "$dialog" "$(winepath -w "$1")"
+  for _ in $(seq 300); do [ -s "$1" ] && return 0; sleep 0.1; done
+  fail "no file at $1 after saving"
+}
+
+# hotkey KEY WINDOW : a hotkey as Wine can deliver it. Wine sees keys only
+# through its own windows, so the key goes to a Wine window that has the
+# focus (on Windows the hotkey comes whatever has the focus).
+hotkey() {
+  xdotool windowactivate --sync "$2" 2>/dev/null || true
+  xdotool key --window "$2" "$1"
+}
+
+# The registry value the program keeps, as Windows' reg tool prints it.
+registry_save_path() {
+  LANG=$OSTREL_WINE_LANG wine reg query 'HKCU\Software\Ostrel Gif Maker' /v SavePath 2>/dev/null |
+    tr -d '\r' | awk '/SavePath/ { sub(/^.*REG_SZ[ \t]+/, ""); print }'
+}
