@@ -25,6 +25,8 @@ struct FormWindow : NativeWidget {
   std::vector<std::shared_ptr<bool>> waiting_loops;
   // Windows a modal load disabled, enabled again when it ends.
   std::vector<HWND> disabled_by_modal;
+  // The control that had the keyboard when the window was last deactivated.
+  HWND focused_control = nullptr;
 
   std::optional<Colour> Background() const override {
     if (background) return background;
@@ -79,6 +81,22 @@ bool FormWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESU
       SetCursor(SystemCursor(cursor));
       result = TRUE;
       return true;
+    case WM_ACTIVATE:
+      // As a dialog does: the keyboard goes back to the control that had it,
+      // or to the first one Tab reaches.
+      if (LOWORD(wparam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        focused_control = focus != nullptr && IsChild(hwnd, focus) ? focus : nullptr;
+      } else if (HIWORD(wparam) == 0) {
+        HWND control = focused_control != nullptr && IsChild(hwnd, focused_control)
+                           ? focused_control
+                           : GetNextDlgTabItem(hwnd, nullptr, FALSE);
+        if (control != nullptr) {
+          SetFocus(control);
+          return true;
+        }
+      }
+      return false;
     case WM_MOUSEACTIVATE:
       if (frame != FrameStyle::Floating) return false;
       result = MA_NOACTIVATE;
