@@ -53,6 +53,7 @@ struct FormWindow : NativeWidget {
   }
 
   void ShowAsDesigned();
+  void RaiseOwnedWindows();
 };
 
 bool FormWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) {
@@ -171,6 +172,23 @@ void FormWindow::ShowAsDesigned() {
       ShowWindow(hwnd, SW_SHOW);
       break;
   }
+  RaiseOwnedWindows();
+}
+
+void FormWindow::RaiseOwnedWindows() {
+  // Owned windows stay above their owner, even when the owner is shown
+  // after them (a created handler may load the windows it owns). Windows
+  // keeps that order itself; restacking them says so to an X server too.
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM owner) -> BOOL {
+        if (GetWindow(window, GW_OWNER) == reinterpret_cast<HWND>(owner) && IsWindowVisible(window)) {
+          const bool on_top = (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+          SetWindowPos(window, on_top ? HWND_TOPMOST : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(hwnd));
 }
 
 FormWindow* FormWindowOf(const Form& form) { return NativeAs<FormWindow>(form); }
