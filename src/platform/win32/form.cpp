@@ -179,16 +179,26 @@ void FormWindow::RaiseOwnedWindows() {
   // Owned windows stay above their owner, even when the owner is shown
   // after them (a created handler may load the windows it owns). Windows
   // keeps that order itself; restacking them says so to an X server too.
+  struct Search {
+    HWND owner;
+    HWND activatable = nullptr;
+  } search{hwnd};
   EnumThreadWindows(
       GetCurrentThreadId(),
-      [](HWND window, LPARAM owner) -> BOOL {
-        if (GetWindow(window, GW_OWNER) == reinterpret_cast<HWND>(owner) && IsWindowVisible(window)) {
-          const bool on_top = (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
-          SetWindowPos(window, on_top ? HWND_TOPMOST : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        }
+      [](HWND window, LPARAM data) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(data);
+        if (GetWindow(window, GW_OWNER) != s->owner || !IsWindowVisible(window)) return TRUE;
+        const LONG ex_style = GetWindowLongW(window, GWL_EXSTYLE);
+        SetWindowPos(window, (ex_style & WS_EX_TOPMOST) != 0 ? HWND_TOPMOST : HWND_TOP, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        if ((ex_style & WS_EX_NOACTIVATE) == 0) s->activatable = window;
         return TRUE;
       },
-      reinterpret_cast<LPARAM>(hwnd));
+      reinterpret_cast<LPARAM>(&search));
+  // A window manager keeps the active full-screen window above all others,
+  // its owned windows too: the owned window that takes input is activated
+  // instead, as a dialog over its owner would be.
+  if (frame == FrameStyle::FullScreen && search.activatable != nullptr) SetForegroundWindow(search.activatable);
 }
 
 FormWindow* FormWindowOf(const Form& form) { return NativeAs<FormWindow>(form); }
