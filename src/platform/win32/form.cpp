@@ -187,7 +187,11 @@ void FormWindow::RaiseOwnedWindows() {
       GetCurrentThreadId(),
       [](HWND window, LPARAM data) -> BOOL {
         auto* s = reinterpret_cast<Search*>(data);
-        if (GetWindow(window, GW_OWNER) != s->owner || !IsWindowVisible(window)) return TRUE;
+        // Only our own: the system's helper windows (the input method's)
+        // must be left where they are.
+        if (GetWindow(window, GW_OWNER) != s->owner || !IsWindowVisible(window) || NativeOf(window) == nullptr) {
+          return TRUE;
+        }
         const LONG ex_style = GetWindowLongW(window, GWL_EXSTYLE);
         SetWindowPos(window, (ex_style & WS_EX_TOPMOST) != 0 ? HWND_TOPMOST : HWND_TOP, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
