@@ -79,6 +79,16 @@ bool VisibleRect(HWND window, RECT& rect) {
   return ::GetWindowRect(window, &rect) != FALSE;
 }
 
+// Whether PrintWindow gives what the window shows. On Windows it renders the
+// window from the compositor's copy, covered parts included. Wine has no
+// such copy: its PrintWindow only asks the window to paint itself through
+// WM_PRINT, which many windows there answer with nothing (an edit control
+// comes back black), so the screen is the better source under Wine.
+bool PrintWindowShowsContent() {
+  static const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  return !wine;
+}
+
 // The window drawn by itself (PrintWindow), covered parts included, cut to
 // `area` (screen pixels) with black beyond the window. Empty when the
 // window cannot draw itself that way.
@@ -141,7 +151,7 @@ ImageBytes SnapshotWindow(WindowHandle window, int width, int height) {
     area.right = area.left + width;
     area.bottom = area.top + height;
   }
-  if (hwnd != GetDesktopWindow()) {
+  if (hwnd != GetDesktopWindow() && PrintWindowShowsContent()) {
     ImageBytes printed = PrintedWindow(hwnd, area);
     if (!printed.empty()) return printed;
   }
