@@ -25,10 +25,12 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/bmp_file.h"
+#include "platform/capture_area.h"
 #include "platform/qt/x11_display.h"
 #include "platform/qt/x11_screen.h"
 #include "platform/screen.h"
@@ -282,46 +284,30 @@ ImageBytes CaptureScreenRect(int left, int top, int right, int bottom) {
   CaptureState& state = State();
   state.last_method = x11::CaptureMethod::kNone;
 
-  // Normalise in 64 bits: right - left can overflow an int.
-  const std::int64_t x0 = std::min<std::int64_t>(left, right);
-  const std::int64_t x1 = std::max<std::int64_t>(left, right);
-  const std::int64_t y0 = std::min<std::int64_t>(top, bottom);
-  const std::int64_t y1 = std::max<std::int64_t>(top, bottom);
-  const std::int64_t width = x1 - x0;
-  const std::int64_t height = y1 - y0;
-  constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
-  if (width == 0 || height == 0 || width > kIntMax || height > kIntMax) return {};
-
   Display* display = ToolkitDisplay();
   if (display == nullptr) return {};
 
-  ImageBytes bmp = MakeBlackBmp32(static_cast<int>(width), static_cast<int>(height));
-  if (bmp.empty()) return {};
-
   // The part of the rectangle that lies on the screen; the rest stays black.
   const int screen = DefaultScreen(display);
-  const std::int64_t on_x0 = std::max<std::int64_t>(x0, 0);
-  const std::int64_t on_y0 = std::max<std::int64_t>(y0, 0);
-  const std::int64_t on_x1 = std::min<std::int64_t>(x1, DisplayWidth(display, screen));
-  const std::int64_t on_y1 = std::min<std::int64_t>(y1, DisplayHeight(display, screen));
-  if (on_x0 >= on_x1 || on_y0 >= on_y1) return bmp;
+  const std::optional<CaptureArea> capture = PlanCapture(
+      left, top, right, bottom, {0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)});
+  if (!capture) return {};
+  ImageBytes bmp = MakeBlackBmp32(capture->Width(), capture->Height());
+  if (bmp.empty() || !capture->AnyOnScreen()) return bmp;
 
-  const int on_width = static_cast<int>(on_x1 - on_x0);
-  const int on_height = static_cast<int>(on_y1 - on_y0);
+  const Rect& on = capture->on_screen;
+  const int on_width = on.right - on.left;
+  const int on_height = on.bottom - on.top;
   x11::CaptureMethod method = x11::CaptureMethod::kSharedMemory;
-  XImagePtr image = ReadShared(display, static_cast<int>(on_x0), static_cast<int>(on_y0),
-                               on_width, on_height);
+  XImagePtr image = ReadShared(display, on.left, on.top, on_width, on_height);
   if (!image) {
     method = x11::CaptureMethod::kGetImage;
-    image = ReadThroughConnection(display, static_cast<int>(on_x0), static_cast<int>(on_y0),
-                                  on_width, on_height);
+    image = ReadThroughConnection(display, on.left, on.top, on_width, on_height);
   }
   if (!image) return {};
 
-  const std::size_t stride = std::size_t(width) * 4;
-  std::uint8_t* first = bmp.data() + kBmpHeaderBytes + std::size_t(on_y0 - y0) * stride +
-                        std::size_t(on_x0 - x0) * 4;
-  CopyToBmpRows(*image, *DefaultVisual(display, screen), first, stride);
+  CopyToBmpRows(*image, *DefaultVisual(display, screen), bmp.data() + capture->FirstOnScreenByte(),
+                std::size_t(capture->Width()) * 4);
   state.last_method = method;
   return bmp;
 }

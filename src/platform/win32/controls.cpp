@@ -42,6 +42,19 @@ struct LabelControl : NativeWidget {
   }
 };
 
+// A group box paints only its frame and caption; what lies inside is the
+// parent's to fill, and the parent clips its children out.
+struct GroupBoxControl : NativeWidget {
+  bool HandleMessage(UINT message, WPARAM wparam, LPARAM, LRESULT& result) override {
+    if (message != WM_ERASEBKGND) return false;
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    FillRect(reinterpret_cast<HDC>(wparam), &client, BackgroundBrushOf(hwnd));
+    result = 1;
+    return true;
+  }
+};
+
 struct SliderControl : NativeWidget {
   HorizontalSlider* slider = nullptr;
   int last_position = 0;
@@ -92,7 +105,7 @@ void SelectRadio(HWND chosen) {
 }  // namespace
 
 GroupBox::GroupBox(Widget& parent, Bounds bounds, const std::string& caption)
-    : Widget(std::make_unique<NativeWidget>()) {
+    : Widget(std::make_unique<GroupBoxControl>()) {
   CreateControl(Native(), WC_BUTTONW, BS_GROUPBOX | WS_CLIPCHILDREN | GroupStyle(HwndOf(parent), false), Widen(caption),
                 bounds, parent);
   // Its children's notifications are forwarded by the shared subclass;

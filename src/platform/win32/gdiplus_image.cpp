@@ -4,7 +4,7 @@
 #include <limits>
 #include <memory>
 
-namespace ostrel::platform::win32 {
+namespace ostrel::platform {
 namespace {
 
 namespace flat = Gdiplus::DllExports;
@@ -122,4 +122,4 @@ bool GdiplusPicture::Encode(const wchar_t* mime_type, ImageBytes& encoded) const
   return StreamContents(output.get(), encoded);
 }
 
-}  // namespace ostrel::platform::win32
+}  // namespace ostrel::platform

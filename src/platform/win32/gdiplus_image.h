@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "platform/geometry.h"
-#include "platform/win32/gdi_owners.h"
+#include "platform/win32/system_handles.h"
 
-namespace ostrel::platform::win32 {
+namespace ostrel::platform {
 
 // A picture decoded by GDI+, with the stream it was decoded from: GDI+ reads
 // from that stream for as long as the bitmap lives.
@@ -41,4 +41,4 @@ class GdiplusPicture {
   Gdiplus::GpBitmap* bitmap_ = nullptr;
 };
 
-}  // namespace ostrel::platform::win32
+}  // namespace ostrel::platform

@@ -5,7 +5,7 @@
 namespace ostrel::platform {
 
 bool DecodeImageFile(std::span<const std::uint8_t> file, Size& size, std::vector<std::uint32_t>& pixels) {
-  win32::GdiplusPicture picture;
+  GdiplusPicture picture;
   return picture.Decode(file) && picture.ReadPixels(size, pixels);
 }
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/key_grab.h"
-#include "platform/win32/gdi_owners.h"
+#include "platform/win32/native_widget.h"
 
 namespace ostrel::platform {
 namespace {
@@ -36,7 +36,7 @@ std::vector<Registration>& Registrations() {
 }  // namespace
 
 bool RegisterSystemHotkey(WindowHandle window, int id, unsigned modifiers, unsigned virtual_key) {
-  HWND hwnd = win32::ToHwnd(window);
+  HWND hwnd = ToHwnd(window);
   // Without a window the system would post to the thread, past every form.
   if (hwnd == nullptr) return false;
   std::vector<Registration>& registrations = Registrations();
@@ -52,7 +52,7 @@ bool RegisterSystemHotkey(WindowHandle window, int id, unsigned modifiers, unsig
 }
 
 bool UnregisterSystemHotkey(WindowHandle window, int id) {
-  HWND hwnd = win32::ToHwnd(window);
+  HWND hwnd = ToHwnd(window);
   std::vector<Registration>& registrations = Registrations();
   const auto found = std::find_if(registrations.begin(), registrations.end(),
                                   [&](const Registration& r) { return r.window == hwnd && r.id == id; });

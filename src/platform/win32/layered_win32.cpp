@@ -8,7 +8,6 @@
 // -- and are kept, as the Linux backend keeps its window flags: clearing
 // them would give a marker a taskbar button and the keyboard focus.
 #include <windows.h>
-#include <commctrl.h>
 
 #include <cstdint>
 #include <cstring>
@@ -18,25 +17,13 @@
 
 #include "platform/layered.h"
 #include "platform/shape.h"
-#include "platform/win32/gdi_owners.h"
+#include "platform/win32/native_widget.h"
+#include "platform/win32/system_handles.h"
 
 namespace ostrel::platform {
 namespace {
 
 constexpr DWORD kLayeredBits = WS_EX_LAYERED | WS_EX_TRANSPARENT;
-constexpr UINT_PTR kForgetStyleSubclass = 0x4F534C59;  // any id unique to this file
-
-// A window handle can be reused by a new window once the old one is gone: the
-// style recorded for the old one must go with it.
-LRESULT CALLBACK ForgetStyleOnDestroy(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id,
-                                      DWORD_PTR) {
-  if (message == WM_NCDESTROY) {
-    ForgetExtendedStyle(win32::ToWindowHandle(window));
-    RemoveWindowSubclass(window, &ForgetStyleOnDestroy, id);
-  }
-  return DefSubclassProc(window, message, wparam, lparam);
-}
-
 // Rectangles covering every pixel that differs from `key`, row runs merged
 // into bands of equal rows, offset by (dx, dy).
 std::vector<RECT> OpaqueRuns(Size size, std::span<const Colour> pixels, Colour key, int dx, int dy) {
@@ -67,8 +54,8 @@ std::vector<RECT> OpaqueRuns(Size size, std::span<const Colour> pixels, Colour k
   return rects;
 }
 
-win32::Region RegionOf(const std::vector<RECT>& rects) {
-  if (rects.empty()) return win32::Region(CreateRectRgn(0, 0, 0, 0));
+UniqueRegion RegionOf(const std::vector<RECT>& rects) {
+  if (rects.empty()) return UniqueRegion(CreateRectRgn(0, 0, 0, 0));
   std::vector<std::uint8_t> data(sizeof(RGNDATAHEADER) + rects.size() * sizeof(RECT));
   RGNDATAHEADER header{};
   header.dwSize = sizeof(RGNDATAHEADER);
@@ -80,19 +67,18 @@ win32::Region RegionOf(const std::vector<RECT>& rects) {
   header.rcBound = bounds;
   std::memcpy(data.data(), &header, sizeof header);
   std::memcpy(data.data() + sizeof header, rects.data(), rects.size() * sizeof(RECT));
-  return win32::Region(
+  return UniqueRegion(
       ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()), reinterpret_cast<const RGNDATA*>(data.data())));
 }
 
 }  // namespace
 
 int SetLayeredWindowAttributes(WindowHandle window, const LayeredStyle& style) {
-  HWND hwnd = win32::ToHwnd(window);
+  HWND hwnd = ToHwnd(window);
   if (hwnd == nullptr || !IsWindow(hwnd)) return 0;
   const auto previous = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE));
   const DWORD wanted = (previous & ~kLayeredBits) | (style.extended_style & kLayeredBits);
   if (wanted != previous) SetWindowLongPtrW(hwnd, GWL_EXSTYLE, static_cast<LONG_PTR>(wanted));
-  SetWindowSubclass(hwnd, &ForgetStyleOnDestroy, kForgetStyleSubclass, 0);
   return ::SetLayeredWindowAttributes(hwnd, static_cast<COLORREF>(style.colour_key), style.alpha,
                                       static_cast<DWORD>(style.flags)) != FALSE
              ? 1
@@ -100,7 +86,7 @@ int SetLayeredWindowAttributes(WindowHandle window, const LayeredStyle& style) {
 }
 
 int ClipToOpaquePixels(WindowHandle window, Size size, std::span<const Colour> pixels, Colour transparent) {
-  HWND hwnd = win32::ToHwnd(window);
+  HWND hwnd = ToHwnd(window);
   if (hwnd == nullptr || !IsWindow(hwnd) || size.width <= 0 || size.height <= 0 ||
       pixels.size() != std::size_t(size.width) * std::size_t(size.height)) {
     return 0;
@@ -110,7 +96,7 @@ int ClipToOpaquePixels(WindowHandle window, Size size, std::span<const Colour> p
   RECT whole{};
   POINT client{0, 0};
   if (!::GetWindowRect(hwnd, &whole) || !ClientToScreen(hwnd, &client)) return 0;
-  win32::Region region =
+  UniqueRegion region =
       RegionOf(OpaqueRuns(size, pixels, transparent, client.x - whole.left, client.y - whole.top));
   if (!region) return 0;
   if (SetWindowRgn(hwnd, region.get(), TRUE) == 0) return 0;

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "platform/win32/handles.h"
+#include "platform/win32/resource_ids.h"
 
 namespace ostrel::platform {
 
@@ -71,7 +72,7 @@ void RegisterOwnClass(const wchar_t* name, UINT style) {
   window_class.hInstance = GetModuleHandleW(nullptr);
   // The cursor is chosen per window in WM_SETCURSOR.
   window_class.hCursor = nullptr;
-  window_class.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
+  window_class.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APPICON));
   RegisterClassExW(&window_class);
 }
 
@@ -172,30 +173,51 @@ HBRUSH BackgroundBrushOf(HWND hwnd) {
   return brush.get();
 }
 
+namespace {
+
+bool FontInstalled(const wchar_t* face) {
+  LOGFONTW wanted{};
+  wanted.lfCharSet = DEFAULT_CHARSET;
+  lstrcpynW(wanted.lfFaceName, face, LF_FACESIZE);
+  bool found = false;
+  HDC screen = GetDC(nullptr);
+  EnumFontFamiliesExW(
+      screen, &wanted,
+      [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM data) -> int {
+        *reinterpret_cast<bool*>(data) = true;
+        return 0;
+      },
+      reinterpret_cast<LPARAM>(&found), 0);
+  ReleaseDC(nullptr, screen);
+  return found;
+}
+
+}  // namespace
+
 HFONT DialogFont() {
   static const UniqueFont font = [] {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof(metrics);
     LOGFONTW face{};
-    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0) &&
-        metrics.lfMessageFont.lfFaceName[0] != L'\0') {
-      face = metrics.lfMessageFont;
-    } else {
-      face.lfCharSet = GB2312_CHARSET;
-      lstrcpynW(face.lfFaceName, L"Microsoft YaHei", LF_FACESIZE);
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) face = metrics.lfMessageFont;
+    // The texts are Chinese: a Chinese face when there is one, so they do
+    // not depend on the message font's links to other fonts.
+    for (const wchar_t* chinese : {L"Microsoft YaHei UI", L"Microsoft YaHei", L"SimSun"}) {
+      if (FontInstalled(chinese)) {
+        lstrcpynW(face.lfFaceName, chinese, LF_FACESIZE);
+        break;
+      }
     }
     // 9 points at 96 dpi: the layouts are in physical pixels and are not
     // scaled, so neither is their font.
+    // Asked for by the Chinese character set, so a face without those glyphs
+    // (a Western system's message font) is swapped for one that has them.
+    face.lfCharSet = GB2312_CHARSET;
     face.lfHeight = -12;
     face.lfWidth = 0;
-    HFONT made = CreateFontIndirectW(&face);
-    if (made == nullptr) {
-      lstrcpynW(face.lfFaceName, L"SimSun", LF_FACESIZE);
-      made = CreateFontIndirectW(&face);
-    }
-    return UniqueFont(made);
+    return UniqueFont(CreateFontIndirectW(&face));
   }();
-  return font.get() != nullptr ? font.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  return font ? font.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
 HCURSOR SystemCursor(CursorShape shape) {

@@ -16,25 +16,27 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <limits>
+#include <memory>
+#include <optional>
 
 #include "platform/bmp_file.h"
+#include "platform/capture_area.h"
 #include "platform/screen.h"
-#include "platform/win32/gdi_owners.h"
+#include "platform/win32/dib_surface.h"
+#include "platform/win32/system_handles.h"
 
 namespace ostrel::platform {
 namespace {
 
-// The surface captures are read into; it only ever grows.
-win32::DibSurface& CaptureSurface() {
-  static win32::DibSurface surface;
-  return surface;
-}
-
-bool ReserveCaptureSurface(int width, int height) {
-  win32::DibSurface& surface = CaptureSurface();
-  if (surface.dc() != nullptr && surface.width() >= width && surface.height() >= height) return true;
-  return surface.Create(std::max(width, surface.width()), std::max(height, surface.height()));
+// The surface captures are read into, kept between captures; it only grows.
+// Null when the system could not give one of the size needed.
+DibSurface* CaptureSurface(int width, int height) {
+  static std::unique_ptr<DibSurface> surface;
+  const Size kept = surface ? surface->PixelSize() : Size{};
+  if (kept.width < width || kept.height < height) {
+    surface = std::make_unique<DibSurface>(Size{std::max(width, kept.width), std::max(height, kept.height)});
+  }
+  return surface->Dc() != nullptr ? surface.get() : nullptr;
 }
 
 // The area every monitor together covers, in screen pixels.
@@ -55,55 +57,40 @@ Point PointerPosition() {
 }
 
 ImageBytes CaptureScreenRect(int left, int top, int right, int bottom) {
-  // Normalise in 64 bits: right - left can overflow an int.
-  const std::int64_t x0 = std::min<std::int64_t>(left, right);
-  const std::int64_t x1 = std::max<std::int64_t>(left, right);
-  const std::int64_t y0 = std::min<std::int64_t>(top, bottom);
-  const std::int64_t y1 = std::max<std::int64_t>(top, bottom);
-  const std::int64_t width = x1 - x0;
-  const std::int64_t height = y1 - y0;
-  constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
-  if (width == 0 || height == 0 || width > kIntMax || height > kIntMax) return {};
-
-  ImageBytes bmp = MakeBlackBmp32(static_cast<int>(width), static_cast<int>(height));
-  if (bmp.empty()) return {};
-
-  // The part of the rectangle that lies on some monitor; the rest stays black
-  // (what the screen DC gives beyond the monitors is not defined).
+  // Beyond the monitors the rest stays black (what the screen DC gives there
+  // is not defined).
   const RECT screen = VirtualScreen();
-  const std::int64_t on_x0 = std::max<std::int64_t>(x0, screen.left);
-  const std::int64_t on_y0 = std::max<std::int64_t>(y0, screen.top);
-  const std::int64_t on_x1 = std::min<std::int64_t>(x1, screen.right);
-  const std::int64_t on_y1 = std::min<std::int64_t>(y1, screen.bottom);
-  if (on_x0 >= on_x1 || on_y0 >= on_y1) return bmp;
-  const int on_width = static_cast<int>(on_x1 - on_x0);
-  const int on_height = static_cast<int>(on_y1 - on_y0);
+  const std::optional<CaptureArea> capture =
+      PlanCapture(left, top, right, bottom, {screen.left, screen.top, screen.right, screen.bottom});
+  if (!capture) return {};
+  ImageBytes bmp = MakeBlackBmp32(capture->Width(), capture->Height());
+  if (bmp.empty() || !capture->AnyOnScreen()) return bmp;
 
-  if (!ReserveCaptureSurface(on_width, on_height)) return {};
-  win32::DibSurface& surface = CaptureSurface();
+  const Rect& on = capture->on_screen;
+  const int on_width = on.right - on.left;
+  const int on_height = on.bottom - on.top;
+  DibSurface* surface = CaptureSurface(on_width, on_height);
+  if (surface == nullptr) return {};
   {
-    const win32::WindowDc screen_dc(nullptr);
+    const WindowDc screen_dc(nullptr);
     if (screen_dc.get() == nullptr) return {};
     // CAPTUREBLT: layered (translucent) windows are part of what the user
     // sees, so they are part of the capture.
-    if (!BitBlt(surface.dc(), 0, 0, on_width, on_height, screen_dc.get(), static_cast<int>(on_x0),
-                static_cast<int>(on_y0), SRCCOPY | CAPTUREBLT)) {
+    if (!BitBlt(surface->Dc(), 0, 0, on_width, on_height, screen_dc.get(), on.left, on.top, SRCCOPY | CAPTUREBLT)) {
       return {};
     }
   }
   GdiFlush();
 
-  const std::size_t stride = std::size_t(width) * 4;
-  std::uint8_t* first = bmp.data() + kBmpHeaderBytes + std::size_t(on_y0 - y0) * stride + std::size_t(on_x0 - x0) * 4;
+  const std::size_t stride = std::size_t(capture->Width()) * 4;
+  std::uint8_t* first = bmp.data() + capture->FirstOnScreenByte();
   for (int y = 0; y < on_height; ++y) {
-    const std::uint8_t* src = surface.Row(y);
+    const std::uint32_t* src = surface->Row(y);
     std::uint8_t* out = first + std::size_t(y) * stride;
     for (int x = 0; x < on_width; ++x) {
       // The fourth byte is whatever the driver left (layered windows leave
       // alpha there); cleared so equal screens always give equal bytes.
-      std::uint32_t pixel;
-      std::memcpy(&pixel, src + std::size_t(x) * 4, 4);
-      pixel &= 0x00FFFFFFu;
+      const std::uint32_t pixel = src[x] & 0x00FFFFFFu;
       std::memcpy(out + std::size_t(x) * 4, &pixel, 4);
     }
   }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/settings.h"
-#include "platform/win32/gdi_owners.h"
+#include "platform/win32/system_handles.h"
 #include "platform/win32/text.h"
 
 namespace ostrel::platform {
@@ -19,7 +19,7 @@ constexpr wchar_t kKeyPath[] = L"Software\\Ostrel Gif Maker";
 }  // namespace
 
 std::string ReadSetting(std::string_view name) {
-  win32::RegistryKey key;
+  UniqueRegistryKey key;
   {
     HKEY opened = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, kKeyPath, 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) return {};
@@ -48,7 +48,7 @@ std::string ReadSetting(std::string_view name) {
 }
 
 bool WriteSetting(std::string_view name, std::string_view value) {
-  win32::RegistryKey key;
+  UniqueRegistryKey key;
   {
     HKEY created = nullptr;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, kKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr,

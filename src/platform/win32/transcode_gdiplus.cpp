@@ -14,7 +14,7 @@
 namespace ostrel::platform {
 namespace {
 
-bool EncodeGif(const win32::GdiplusPicture& picture, ImageBytes& encoded) {
+bool EncodeGif(const GdiplusPicture& picture, ImageBytes& encoded) {
   gif::DecodedImage image;
   Size size;
   if (!picture.ReadPixels(size, image.pixels)) return false;
@@ -38,7 +38,7 @@ int TranscodeImage(std::span<const std::uint8_t> input, int format_code, ImageBy
     case kPng: mime_type = L"image/png"; break;
     default: return 0;
   }
-  win32::GdiplusPicture picture;
+  GdiplusPicture picture;
   if (!picture.Decode(input)) return 0;
   ImageBytes encoded;
   const bool ok = mime_type != nullptr ? picture.Encode(mime_type, encoded) : EncodeGif(picture, encoded);

@@ -14,11 +14,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "platform/bmp_file.h"
 #include "platform/screen.h"
-#include "platform/win32/gdi_owners.h"
+#include "platform/win32/dib_surface.h"
+#include "platform/win32/native_widget.h"
+#include "platform/win32/system_handles.h"
 #include "platform/window_lookup.h"
 
 namespace ostrel::platform {
@@ -34,7 +37,7 @@ bool ClickThrough(HWND window) {
 bool ShowsAt(HWND child, POINT at, RECT& rect) {
   if (!IsWindowVisible(child) || ClickThrough(child)) return false;
   if (!::GetWindowRect(child, &rect) || !PtInRect(&rect, at)) return false;
-  const win32::Region region(CreateRectRgn(0, 0, 0, 0));
+  const UniqueRegion region(CreateRectRgn(0, 0, 0, 0));
   if (region && GetWindowRgn(child, region.get()) != ERROR) {
     return PtInRegion(region.get(), at.x - rect.left, at.y - rect.top) != FALSE;
   }
@@ -76,6 +79,16 @@ bool VisibleRect(HWND window, RECT& rect) {
   return ::GetWindowRect(window, &rect) != FALSE;
 }
 
+// Whether PrintWindow gives what the window shows. On Windows it renders the
+// window from the compositor's copy, covered parts included. Wine has no
+// such copy: its PrintWindow only asks the window to paint itself through
+// WM_PRINT, which many windows there answer with nothing (an edit control
+// comes back black), so the screen is the better source under Wine.
+bool PrintWindowShowsContent() {
+  static const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  return !wine;
+}
+
 // The window drawn by itself (PrintWindow), covered parts included, cut to
 // `area` (screen pixels) with black beyond the window. Empty when the
 // window cannot draw itself that way.
@@ -87,9 +100,9 @@ ImageBytes PrintedWindow(HWND window, const RECT& area) {
   const int width = area.right - area.left;
   const int height = area.bottom - area.top;
   if (whole_width <= 0 || whole_height <= 0 || width <= 0 || height <= 0) return {};
-  win32::DibSurface surface;
-  if (!surface.Create(whole_width, whole_height)) return {};
-  if (!PrintWindow(window, surface.dc(), PW_RENDERFULLCONTENT)) return {};
+  const DibSurface surface({whole_width, whole_height});
+  if (surface.Dc() == nullptr) return {};
+  if (!PrintWindow(window, surface.Dc(), PW_RENDERFULLCONTENT)) return {};
   GdiFlush();
 
   ImageBytes bmp = MakeBlackBmp32(width, height);
@@ -100,13 +113,11 @@ ImageBytes PrintedWindow(HWND window, const RECT& area) {
   const int x1 = std::min(width, static_cast<int>(whole.right - area.left));
   const int y1 = std::min(height, static_cast<int>(whole.bottom - area.top));
   for (int y = y0; y < y1; ++y) {
-    const std::uint8_t* src = surface.Row(y + area.top - whole.top) + std::size_t(x0 + area.left - whole.left) * 4;
+    const std::uint32_t* src = surface.Row(y + area.top - whole.top) + (x0 + area.left - whole.left);
     std::uint8_t* out = bmp.data() + kBmpHeaderBytes + (std::size_t(y) * std::size_t(width) + std::size_t(x0)) * 4;
-    for (int x = x0; x < x1; ++x, src += 4, out += 4) {
-      out[0] = src[0];
-      out[1] = src[1];
-      out[2] = src[2];
-      out[3] = 0;
+    for (int x = x0; x < x1; ++x, ++src, out += 4) {
+      const std::uint32_t pixel = *src & 0x00FFFFFFu;
+      std::memcpy(out, &pixel, 4);
     }
   }
   return bmp;
@@ -121,26 +132,26 @@ WindowHandle WindowFromPoint(Point at) {
   HWND top_level = GetAncestor(hit, GA_ROOT);
   if (top_level == nullptr) top_level = hit;
   // Nothing but the desktop there (its children are every top-level window).
-  if (top_level == GetDesktopWindow()) return win32::ToWindowHandle(top_level);
-  return win32::ToWindowHandle(SmallestControlAt(top_level, point));
+  if (top_level == GetDesktopWindow()) return ToWindowHandle(top_level);
+  return ToWindowHandle(SmallestControlAt(top_level, point));
 }
 
 bool GetWindowRect(WindowHandle window, Rect& rect) {
   RECT found{};
-  if (!VisibleRect(win32::ToHwnd(window), found)) return false;
+  if (!VisibleRect(ToHwnd(window), found)) return false;
   rect = {found.left, found.top, found.right, found.bottom};
   return true;
 }
 
 ImageBytes SnapshotWindow(WindowHandle window, int width, int height) {
-  HWND hwnd = win32::ToHwnd(window);
+  HWND hwnd = ToHwnd(window);
   RECT area{};
   if (!VisibleRect(hwnd, area)) return {};
   if (width > 0 && height > 0) {
     area.right = area.left + width;
     area.bottom = area.top + height;
   }
-  if (hwnd != GetDesktopWindow()) {
+  if (hwnd != GetDesktopWindow() && PrintWindowShowsContent()) {
     ImageBytes printed = PrintedWindow(hwnd, area);
     if (!printed.empty()) return printed;
   }
