@@ -82,7 +82,7 @@ ENV
   LANG=$lang wine notepad &
   desktop_user=""
   for _ in $(seq 300); do
-    desktop_user=$(xdotool search --onlyvisible --classname '^notepad\.exe$' 2>/dev/null | head -n 1)
+    desktop_user=$(xdotool search --onlyvisible --classname '^notepad\.exe$' 2>/dev/null | head -n 1 || true)
     [ -n "$desktop_user" ] && break
     sleep 0.1
   done

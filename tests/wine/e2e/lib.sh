@@ -16,7 +16,7 @@ PROGRAM=windows_program
 wait_window_of_class() {
   local id seen=""
   for _ in $(seq 300); do
-    id=$(xdotool search --onlyvisible --classname "$1" 2>/dev/null | head -n 1)
+    id=$(xdotool search --onlyvisible --classname "$1" 2>/dev/null | head -n 1 || true)
     if [ -n "$id" ] && [ "$id" = "$seen" ]; then echo "$id"; return 0; fi
     seen=$id
     sleep 0.5
