@@ -33,7 +33,9 @@ answer_box() { # TITLE_REGEX y|n
   local box
   box=$(wait_window "$1" 20) || fail "no message box '$1'"
   xdotool windowactivate --sync "$box" 2>/dev/null || true
-  xdotool key --window "$box" "$2"
+  # The box goes on the key press; the release that follows may find it
+  # gone, which xdotool reports as an error.
+  xdotool key --window "$box" "$2" 2>/dev/null || true
   for _ in $(seq 50); do xwininfo -id "$box" 2>/dev/null | grep -q IsViewable || return 0; sleep 0.1; done
   fail "the message box '$1' did not close"
 }
