@@ -25,6 +25,8 @@ struct FormWindow : NativeWidget {
   std::vector<std::shared_ptr<bool>> waiting_loops;
   // Windows a modal load disabled, enabled again when it ends.
   std::vector<HWND> disabled_by_modal;
+  // The control that had the keyboard when the window was last deactivated.
+  HWND focused_control = nullptr;
 
   std::optional<Colour> Background() const override {
     if (background) return background;
@@ -51,6 +53,7 @@ struct FormWindow : NativeWidget {
   }
 
   void ShowAsDesigned();
+  void RaiseOwnedWindows();
 };
 
 bool FormWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) {
@@ -79,6 +82,22 @@ bool FormWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESU
       SetCursor(SystemCursor(cursor));
       result = TRUE;
       return true;
+    case WM_ACTIVATE:
+      // As a dialog does: the keyboard goes back to the control that had it,
+      // or to the first one Tab reaches.
+      if (LOWORD(wparam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        focused_control = focus != nullptr && IsChild(hwnd, focus) ? focus : nullptr;
+      } else if (HIWORD(wparam) == 0) {
+        HWND control = focused_control != nullptr && IsChild(hwnd, focused_control)
+                           ? focused_control
+                           : GetNextDlgTabItem(hwnd, nullptr, FALSE);
+        if (control != nullptr) {
+          SetFocus(control);
+          return true;
+        }
+      }
+      return false;
     case WM_MOUSEACTIVATE:
       if (frame != FrameStyle::Floating) return false;
       result = MA_NOACTIVATE;
@@ -153,6 +172,37 @@ void FormWindow::ShowAsDesigned() {
       ShowWindow(hwnd, SW_SHOW);
       break;
   }
+  RaiseOwnedWindows();
+}
+
+void FormWindow::RaiseOwnedWindows() {
+  // Owned windows stay above their owner, even when the owner is shown
+  // after them (a created handler may load the windows it owns). Windows
+  // keeps that order itself; restacking them says so to an X server too.
+  struct Search {
+    HWND owner;
+    HWND activatable = nullptr;
+  } search{hwnd};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM data) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(data);
+        // Only our own: the system's helper windows (the input method's)
+        // must be left where they are.
+        if (GetWindow(window, GW_OWNER) != s->owner || !IsWindowVisible(window) || NativeOf(window) == nullptr) {
+          return TRUE;
+        }
+        const LONG ex_style = GetWindowLongW(window, GWL_EXSTYLE);
+        SetWindowPos(window, (ex_style & WS_EX_TOPMOST) != 0 ? HWND_TOPMOST : HWND_TOP, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        if ((ex_style & WS_EX_NOACTIVATE) == 0) s->activatable = window;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  // A window manager keeps the active full-screen window above all others,
+  // its owned windows too: the owned window that takes input is activated
+  // instead, as a dialog over its owner would be.
+  if (frame == FrameStyle::FullScreen && search.activatable != nullptr) SetForegroundWindow(search.activatable);
 }
 
 FormWindow* FormWindowOf(const Form& form) { return NativeAs<FormWindow>(form); }

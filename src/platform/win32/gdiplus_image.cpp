@@ -94,6 +94,8 @@ bool GdiplusPicture::ReadPixels(Size& size, std::vector<std::uint32_t>& pixels) 
       height > static_cast<UINT>(std::numeric_limits<INT>::max())) {
     return false;
   }
+  // Allocated before the bits are locked, so nothing can leave them locked.
+  std::vector<std::uint32_t> decoded(std::size_t(width) * std::size_t(height));
   const Gdiplus::GpRect whole(0, 0, static_cast<INT>(width), static_cast<INT>(height));
   Gdiplus::BitmapData locked{};
   // GDI+ converts whatever the file holds to 32-bit ARGB, not premultiplied.
@@ -101,7 +103,6 @@ bool GdiplusPicture::ReadPixels(Size& size, std::vector<std::uint32_t>& pixels) 
       Gdiplus::Ok) {
     return false;
   }
-  std::vector<std::uint32_t> decoded(std::size_t(width) * std::size_t(height));
   const auto* first = static_cast<const std::uint8_t*>(locked.Scan0);
   for (UINT y = 0; y < height; ++y) {
     std::memcpy(decoded.data() + std::size_t(y) * width, first + std::ptrdiff_t(y) * locked.Stride,

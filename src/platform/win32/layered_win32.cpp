@@ -3,10 +3,10 @@
 //
 // The layered-style rules decide only the two bits that are theirs,
 // WS_EX_LAYERED and WS_EX_TRANSPARENT. The other extended styles of our
-// windows (tool window, no-activate, topmost) are how the toolkit side built
-// the form -- no taskbar button for an overlay, no focus taken by a marker
-// -- and are kept, as the Linux backend keeps its window flags: clearing
-// them would give a marker a taskbar button and the keyboard focus.
+// windows (tool window, no-activate, topmost) are how the form was made --
+// no taskbar button for an overlay, no focus taken by a marker -- and are
+// kept, as the Linux backend keeps its window flags: clearing them would give
+// a marker a taskbar button and the keyboard focus.
 #include <windows.h>
 
 #include <cstdint>

@@ -81,12 +81,6 @@ HFONT DialogFont();
 
 HCURSOR SystemCursor(CursorShape shape);
 
-// Takes ownership of a NativeWidget subclass for a Widget subclass.
-template <typename T>
-std::unique_ptr<NativeWidget> Own(std::unique_ptr<T> native) {
-  return std::unique_ptr<NativeWidget>(native.release());
-}
-
 template <typename T>
 T* NativeAs(const Widget& widget) {
   return static_cast<T*>(&widget.Native());

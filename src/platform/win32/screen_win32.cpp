@@ -74,9 +74,11 @@ ImageBytes CaptureScreenRect(int left, int top, int right, int bottom) {
   {
     const WindowDc screen_dc(nullptr);
     if (screen_dc.get() == nullptr) return {};
-    // CAPTUREBLT: layered (translucent) windows are part of what the user
-    // sees, so they are part of the capture.
-    if (!BitBlt(surface->Dc(), 0, 0, on_width, on_height, screen_dc.get(), on.left, on.top, SRCCOPY | CAPTUREBLT)) {
+    // No CAPTUREBLT: the desktop compositor hands BitBlt the screen as shown,
+    // translucent windows included, and CAPTUREBLT would make the system
+    // hide and show the mouse pointer at every capture, so it would blink
+    // through a whole recording.
+    if (!BitBlt(surface->Dc(), 0, 0, on_width, on_height, screen_dc.get(), on.left, on.top, SRCCOPY)) {
       return {};
     }
   }
