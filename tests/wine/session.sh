@@ -75,6 +75,18 @@ ENV
   done
   wineserver -w
   wineserver -p
+  # The first program of a session starts Wine's services and its desktop
+  # process, which live as long as the wineserver and keep the output they
+  # were given: a test that started them would never see its output end.
+  # Started here, with the session's log as their output.
+  LANG=$lang wine notepad &
+  desktop_user=""
+  for _ in $(seq 300); do
+    desktop_user=$(xdotool search --onlyvisible --classname '^notepad\.exe$' 2>/dev/null | head -n 1 || true)
+    [ -n "$desktop_user" ] && break
+    sleep 0.1
+  done
+  [ -n "$desktop_user" ] && kill "$(xprop -id "$desktop_user" _NET_WM_PID | awk '{print $NF}')" 2>/dev/null || true
   echo "Wine session ready in $(($(date +%s) - started)) s"
   touch "$state/ready"
   until [ -e "$state/stop" ]; do sleep 0.5; done

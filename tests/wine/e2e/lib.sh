@@ -11,13 +11,15 @@ windows_program() { LANG=$OSTREL_WINE_LANG exec wine "$EXE"; }
 PROGRAM=windows_program
 
 # wait_window_of_class REGEX -> a visible window whose class (Wine: the
-# program's file name) matches.
+# program's file name) matches, once the same one has stood for half a
+# second (a starting program may replace its first window).
 wait_window_of_class() {
-  local id
+  local id seen=""
   for _ in $(seq 300); do
-    id=$(xdotool search --onlyvisible --classname "$1" 2>/dev/null | head -n 1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
+    id=$(xdotool search --onlyvisible --classname "$1" 2>/dev/null | head -n 1 || true)
+    if [ -n "$id" ] && [ "$id" = "$seen" ]; then echo "$id"; return 0; fi
+    seen=$id
+    sleep 0.5
   done
   return 1
 }
@@ -31,7 +33,9 @@ answer_box() { # TITLE_REGEX y|n
   local box
   box=$(wait_window "$1" 20) || fail "no message box '$1'"
   xdotool windowactivate --sync "$box" 2>/dev/null || true
-  xdotool key --window "$box" "$2"
+  # The box goes on the key press; the release that follows may find it
+  # gone, which xdotool reports as an error.
+  xdotool key --window "$box" "$2" 2>/dev/null || true
   for _ in $(seq 50); do xwininfo -id "$box" 2>/dev/null | grep -q IsViewable || return 0; sleep 0.1; done
   fail "the message box '$1' did not close"
 }

@@ -26,7 +26,9 @@ is_dimmed() {  # each channel 0 or about 255 * 175/255
 
 echo "--- the frozen screen under the veil"
 enter_area_mode
-first=$(screen_pixel "$cx" "$cy")
+# Wine shows a window once its first picture is through: on a loaded
+# machine that can take a few seconds.
+for _ in $(seq 25); do first=$(screen_pixel "$cx" "$cy"); is_dimmed "$first" && break; sleep 0.2; done
 is_dimmed "$first" || fail "the pattern under the veil shows '$first', not a dimmed colour"
 sleep 1
 [ "$(screen_pixel "$cx" "$cy")" = "$first" ] || fail "the frozen picture changed"
