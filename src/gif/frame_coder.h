@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "gif/image.h"
+#include "gif/exact_palette.h"
+#include "gif/nearest_colour.h"
 #include "gif/quantize.h"
 
 namespace ostrel::gif {
