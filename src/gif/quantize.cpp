@@ -1,8 +1,10 @@
 #include "gif/quantize.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 #include "gif/nearest_colour.h"
 
@@ -14,6 +16,20 @@ constexpr int kSide = CellMap::kSide;
 constexpr int kCells = kSide * kSide * kSide;
 
 inline int At(int r, int g, int b) { return CellMap::At(r, g, b); }
+
+// How much a pixel counts in the histogram, from its colour's distance to
+// the pixel on its left (summed over R, G, B). Errors in smooth areas
+// (gradients, skies, shadows) break visible structure, while in busy areas
+// the surroundings mask them: smooth pixels weigh more, so the cuts spend
+// more entries on them. Structure, not squared error, is what the eye and
+// SSIM follow.
+constexpr int PixelWeight(int step) { return step <= 3 ? 8 : step <= 12 ? 4 : step <= 30 ? 2 : 1; }
+// The same as a table: a branch per pixel would be mispredicted on noise.
+constexpr auto kPixelWeights = [] {
+  std::array<std::uint8_t, 3 * 255 + 1> table{};
+  for (int step = 0; step <= 3 * 255; ++step) table[static_cast<std::size_t>(step)] = static_cast<std::uint8_t>(PixelWeight(step));
+  return table;
+}();
 
 // The mean colour of a k-means cluster from its sums {count, red, green, blue}.
 Pixel MeanColour(const double* sum) {
@@ -158,18 +174,25 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
   std::fill(m.mb.begin(), m.mb.end(), 0);
   std::fill(m.m2.begin(), m.m2.end(), 0.0);
 
-  // Histogram on 5 bits per channel with exact first and second moments.
+  // Histogram on 5 bits per channel with exact first and second moments,
+  // each pixel weighted by how smooth it is next to its left neighbour.
   thread_local std::vector<std::int64_t> sq(kCells);
   std::fill(sq.begin(), sq.end(), 0);
+  Pixel left = pixels.empty() ? 0 : pixels[0];
   for (const Pixel p : pixels) {
+    const Pixel before = left;
+    left = p;
     if (p & kSkipBit) continue;
     const int r = static_cast<int>(RedOf(p)), g = static_cast<int>(GreenOf(p)), b = static_cast<int>(BlueOf(p));
     const int idx = At((r >> 3) + 1, (g >> 3) + 1, (b >> 3) + 1);
-    m.wt[idx] += 1;
-    m.mr[idx] += r;
-    m.mg[idx] += g;
-    m.mb[idx] += b;
-    sq[idx] += r * r + g * g + b * b;
+    const int d = std::abs(r - static_cast<int>(RedOf(before))) + std::abs(g - static_cast<int>(GreenOf(before))) +
+                  std::abs(b - static_cast<int>(BlueOf(before)));
+    const int w = kPixelWeights[static_cast<std::size_t>(d)];
+    m.wt[idx] += w;
+    m.mr[idx] += w * r;
+    m.mg[idx] += w * g;
+    m.mb[idx] += w * b;
+    sq[idx] += w * (r * r + g * g + b * b);
   }
   // Remember the occupied cells (their means feed the k-means passes).
   struct Occupied {

@@ -31,9 +31,10 @@ class CellMap {
 };
 
 // Builds a palette of at most `max_colours` colours (1..256) for the pixels
-// without kSkipBit: Wu's variance-minimising cuts, then k-means passes. The
-// cuts stop early once the mean squared error per pixel (summed over R, G
-// and B) is at most `enough_error`: fewer colours, smaller LZW data. When
+// without kSkipBit: Wu's variance-minimising cuts, then k-means passes,
+// where pixels in smooth areas weigh more than those in busy ones. The cuts
+// stop early once the mean weighted squared error per pixel (summed over R,
+// G and B) is at most `enough_error`: fewer colours, smaller LZW data. When
 // `cell_map` is given it is filled for mapping those same pixels.
 std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colours, double enough_error = 0,
                                    int kmeans_passes = 1, CellMap* cell_map = nullptr);
