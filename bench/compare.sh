@@ -69,10 +69,12 @@ rows=$OUTROOT/rows.tsv # clip, cached?, then one measure.sh row
 mkdir -p "$(dirname "$peer_cache")"
 [ -s "$peer_cache" ] || printf 'clip\tsetting\tframes_sha\tgrid\tcmd_sha\tencoder\tclip_name\tframes\tsize\twall_s_median\twall_s_runs\tcpu_s_median\trss_mib_max\tbytes\tpsnr_mean\tpsnr_glob\tssim_mean\tframes_compared\tgif_frames\tstatus\n' >"$peer_cache"
 
-# Peer settings in the order they are listed; a name ending in +O3... pipes
-# the FFmpeg output through gifsicle, timed as one command.
+# Peer settings in the order they are listed; a name with +O3 pipes the
+# FFmpeg output through gifsicle, timed as one command. When that FFmpeg
+# setting was just measured, its GIF is reused and its time added instead of
+# encoding it again (peer_tail holds the gifsicle part).
 peer_names=()
-declare -A peer_cmd
+declare -A peer_cmd peer_tail
 add_peer() { peer_names+=("$1"); peer_cmd[$1]=$2; }
 ff_two_pass() { # DITHER OUT
   echo "ffmpeg -nostdin -v error -y -framerate {fps} -i {in_dir}/%06d.png -vf palettegen=stats_mode=diff {tmp}/pal.png &&" \
@@ -82,9 +84,11 @@ for dither in bayer none sierra2_4a; do
   opt=$dither
   [ "$dither" = bayer ] && opt=bayer:bayer_scale=5
   add_peer "ff-$dither" "$(ff_two_pass "$opt" {out})"
-  add_peer "ff-$dither+O3" "$(ff_two_pass "$opt" {tmp}/ff.gif) && gifsicle -O3 {tmp}/ff.gif -o {out}"
-  for lossy in 20 40 80; do
-    add_peer "ff-$dither+O3-lossy$lossy" "$(ff_two_pass "$opt" {tmp}/ff.gif) && gifsicle -O3 --lossy=$lossy {tmp}/ff.gif -o {out}"
+  for lossy in 0 20 40 80; do
+    name=ff-$dither+O3 tail="gifsicle -O3 {tmp}/ff.gif -o {out}"
+    [ $lossy = 0 ] || name=$name-lossy$lossy tail="gifsicle -O3 --lossy=$lossy {tmp}/ff.gif -o {out}"
+    add_peer "$name" "$(ff_two_pass "$opt" {tmp}/ff.gif) && $tail"
+    peer_tail[$name]=$tail
   done
 done
 for q in 50 70 90; do add_peer "gifski-Q$q" "$gifski -Q $q -r {fps} -W {w} -H {h} -o {out} {in_dir}/*.png"; done
@@ -98,6 +102,13 @@ measure() { # NAME TEMPLATE CLIP_DIR RUNS
 }
 sha16() { sha1sum | cut -c1-16; }
 
+# ROW SOURCE_ROW: ROW with SOURCE_ROW's wall and CPU added, the larger RSS.
+add_source_time() {
+  awk -F'\t' -v OFS='\t' -v src="$2" 'BEGIN { split(src, s, "\t") }
+    { $5 += s[5]; $7 += s[7]; if (s[8] > $8) $8 = s[8]; print }' <<<"$1"
+}
+
+declare -A fresh # clip/setting -> row measured in this run
 for clip_dir in "${clip_dirs[@]}"; do
   clip=$(basename "$clip_dir")
   frames_sha=$(cat "$clip_dir"/[0-9]*.png "$clip_dir/delays.txt" | sha16)
@@ -113,7 +124,14 @@ for clip_dir in "${clip_dirs[@]}"; do
       printf '%s\tcached\t%s\n' "$clip" "$row" >>"$rows"
     else
       echo "measuring $clip $name" >&2
-      row=$(measure "$name" "$cmd" "$clip_dir" "$peer_runs")
+      source=${name%%+*}
+      if [ -n "${peer_tail[$name]:-}" ] && [ -n "${fresh[$clip/$source]:-}" ] && [ -s "$OUTROOT/$source/$clip.gif" ]; then
+        row=$(measure "$name" "cp $OUTROOT/$source/$clip.gif {tmp}/ff.gif && ${peer_tail[$name]}" "$clip_dir" "$peer_runs")
+        row=$(add_source_time "$row" "${fresh[$clip/$source]}")
+      else
+        row=$(measure "$name" "$cmd" "$clip_dir" "$peer_runs")
+      fi
+      fresh[$clip/$name]=$row
       printf '%s\t%s\n' "$key" "$row" >>"$peer_cache"
       printf '%s\tnew\t%s\n' "$clip" "$row" >>"$rows"
     fi
