@@ -36,7 +36,17 @@ photos=(/usr/share/backgrounds/mate/nature/{Dune,RainDrops,Storm,TwoWings,LadyBi
 started=()
 end_started() { for p in "${started[@]}"; do kill -- "-$p" 2>/dev/null || true; done; }
 start() { setsid "$@" >>"$dir/.log/apps.log" 2>&1 & started+=($!); }
-wait_window() { timeout 60 xdotool search --sync --onlyvisible --class "$1" | head -n 1; }
+wait_window() { # CLASS: prints the first visible window of that class
+  local w _
+  # Polling, because a search walks windows that may vanish under it.
+  for _ in $(seq 120); do
+    w=$(xdotool search --onlyvisible --class "$1" 2>/dev/null | head -n 1) || true
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.5
+  done
+  echo "no $1 window" >&2
+  return 1
+}
 shoot() { import -window root -strip -depth 8 "png24:$dir/$(printf %06d "$1").png"; }
 settle_s=0.3
 key() { xdotool key --delay 0 "$@"; }
