@@ -128,6 +128,13 @@ std::uint8_t NearestColour::FindExact(Pixel p) {
                      b = static_cast<std::int32_t>(BlueOf(p));
   const unsigned coarse = (static_cast<unsigned>(r >> 3) << 10) | (static_cast<unsigned>(g >> 3) << 5) |
                           static_cast<unsigned>(b >> 3);
+  const std::uint8_t nearest = NearestInCoarse(coarse, r, g, b);
+  cache_key_[slot] = key;
+  cache_value_[slot] = nearest;
+  return cache_value_[slot];
+}
+
+std::uint8_t NearestColour::NearestInCoarse(unsigned coarse, std::int32_t r, std::int32_t g, std::int32_t b) {
   if (coarse_start_[coarse] < 0) BuildCoarse(coarse);
   const std::uint8_t* list = coarse_list_.data() + coarse_start_[coarse];
   const int n = coarse_count_[coarse] + 1;
@@ -137,27 +144,16 @@ std::uint8_t NearestColour::FindExact(Pixel p) {
     const std::int32_t dr = red_[i] - r, dg = green_[i] - g, db = blue_[i] - b;
     best = std::min(best, ((dr * dr + dg * dg + db * db) << 8) | static_cast<std::int32_t>(i));
   }
-  cache_key_[slot] = key;
-  cache_value_[slot] = static_cast<std::uint8_t>(best & 0xFF);
-  return cache_value_[slot];
+  return static_cast<std::uint8_t>(best & 0xFF);
 }
 
 std::uint8_t NearestColour::Fill(unsigned cell) {
   const unsigned r6 = (cell >> 12) & 63, g6 = (cell >> 6) & 63, b6 = cell & 63;
   const unsigned coarse = ((r6 >> 1) << 10) | ((g6 >> 1) << 5) | (b6 >> 1);
-  if (coarse_start_[coarse] < 0) BuildCoarse(coarse);
   const std::int32_t r = static_cast<std::int32_t>(r6 * 4 + 2);
   const std::int32_t g = static_cast<std::int32_t>(g6 * 4 + 2);
   const std::int32_t b = static_cast<std::int32_t>(b6 * 4 + 2);
-  const std::uint8_t* list = coarse_list_.data() + coarse_start_[coarse];
-  const int n = coarse_count_[coarse] + 1;
-  std::int32_t best = INT32_MAX;
-  for (int k = 0; k < n; ++k) {
-    const std::size_t i = list[k];
-    const std::int32_t dr = red_[i] - r, dg = green_[i] - g, db = blue_[i] - b;
-    best = std::min(best, ((dr * dr + dg * dg + db * db) << 8) | static_cast<std::int32_t>(i));
-  }
-  const std::uint8_t index = static_cast<std::uint8_t>(best & 0xFF);
+  const std::uint8_t index = NearestInCoarse(coarse, r, g, b);
   table_[cell] = index;
   filled_cells_.push_back(cell);
   return index;

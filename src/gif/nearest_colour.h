@@ -35,6 +35,8 @@ class NearestColour {
   static constexpr std::uint16_t kUnknown = 0xFFFF;
   std::uint8_t Fill(unsigned cell);
   void BuildCoarse(unsigned coarse);
+  // The nearest entry to (r, g, b) among the candidates of its 5-bit cell.
+  std::uint8_t NearestInCoarse(unsigned coarse, std::int32_t r, std::int32_t g, std::int32_t b);
   // Squared distances from (r, g, b) to every padded entry scaled by `scale`.
   void Distances(float r, float g, float b, float scale, std::int32_t* out) const;
 
