@@ -16,7 +16,7 @@ constexpr std::uint64_t kMaxDelayField = 0xFFFF;
 // A frame split into separate images shows each but the last for this long
 // (in 1/100 s): browsers show shorter delays as a tenth of a second. At most
 // kMaxParts images keep the frame's changes within 40 ms of each other.
-constexpr std::uint32_t kPartDelay = 2;
+constexpr std::uint32_t kPartDelay = kPartDelayCs;
 constexpr int kMaxParts = 3;
 
 }  // namespace
@@ -198,6 +198,7 @@ void Animation::AddFrame(std::span<const Pixel> pixels, int image_width, int ima
   job.region.width = max_x - min_x + 1;
   job.region.height = max_y - min_y + 1;
   job.region.dither = dither;
+  job.region.delay_cs = static_cast<int>(std::min<std::uint32_t>(delay_cs, 0xFFFF));
   job.region.make_shared = !have_frame_;
   job.max_parts = static_cast<int>(std::min<std::uint32_t>(kMaxParts, delay_cs / kPartDelay));
   const std::size_t count = static_cast<std::size_t>(job.region.width) * job.region.height;

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <numeric>
 
 #include "gif/gif_writer.h"
 #include "gif/lzw.h"
@@ -171,17 +172,40 @@ struct LzwRetry {
   std::span<const std::uint8_t> alternatives;
   int min_code_size = 2;
   bool worth = false;  // the table filled up, and the picture is not photographic
+  // The lossy matching's, kept by value: the palette's owner is gone by then.
+  std::span<const Pixel> pixels;
+  int width = 0;
+  std::vector<Pixel> palette;
+  std::uint32_t max_error = 0;
+  float masking = 0;
 };
+
+// Photographic pictures: a pixel may take another entry near its colour
+// where that continues a string the LZW coder knows, as far as its
+// neighbourhood masks the error (see LossyMatch). Screen content is coded
+// as its palette maps it, so text and flat areas stay as they are.
+constexpr std::uint32_t kPhotoMaxLoss = 400;  // about 11 levels in each of R, G, B
+constexpr float kPhotoMasking = 0.5f;
 
 // Returns false, without finishing, once the data exceeds `byte_limit`: a
 // candidate that cannot win need not be coded to its end.
 bool Compress(std::span<const std::uint8_t> indices, int min_code_size, std::span<const std::uint8_t> alternatives,
-              bool may_keep_table, Bytes& out, LzwRetry& retry, std::size_t byte_limit = SIZE_MAX) {
+              bool may_keep_table, Bytes& out, LzwRetry& retry, std::size_t byte_limit = SIZE_MAX,
+              const LossyMatch& lossy = {}) {
   out.clear();
   bool filled = false;
-  if (!AppendLzwImageDataWithin(byte_limit, indices, min_code_size, out, alternatives, LzwClear::kAtOnce, filled))
+  if (!AppendLzwImageDataWithin(byte_limit, indices, min_code_size, out, alternatives, LzwClear::kAtOnce, filled,
+                                lossy))
     return false;
-  retry = {indices, alternatives, min_code_size, filled && may_keep_table};
+  retry.indices = indices;
+  retry.alternatives = alternatives;
+  retry.min_code_size = min_code_size;
+  retry.worth = filled && may_keep_table;
+  retry.pixels = lossy.pixels;
+  retry.palette.assign(lossy.palette.begin(), lossy.palette.end());
+  retry.max_error = lossy.max_error;
+  retry.width = lossy.width;
+  retry.masking = lossy.masking;
   return true;
 }
 
@@ -191,7 +215,8 @@ void FinishLzw(EncodedRegion& enc, const LzwRetry& retry) {
   other.clear();
   bool filled = false;
   if (AppendLzwImageDataWithin(enc.image_data.size() - 1, retry.indices, retry.min_code_size, other,
-                               retry.alternatives, LzwClear::kAdaptive, filled)) {
+                               retry.alternatives, LzwClear::kAdaptive, filled,
+                               LossyMatch{retry.pixels, retry.width, retry.palette, retry.max_error, retry.masking})) {
     enc.image_data.assign(other.begin(), other.end());
   }
 }
@@ -310,9 +335,12 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, PaletteBu
   // size: large short-lived allocations would fragment the heap over a long
   // recording.
   thread_local Bytes lzw_out;
+  const LossyMatch lossy = screen_like || region.dither == DitherMode::kErrorDiffusion
+                               ? LossyMatch{}
+                               : LossyMatch{pixels, region.width, palette, kPhotoMaxLoss, kPhotoMasking};
   const bool fits = enc.colour_table.size() <= limit &&
                     Compress(std::span(indices.data(), n), std::max(2, enc.table_bits), alternatives, screen_like,
-                             lzw_out, retry, limit - enc.colour_table.size());
+                             lzw_out, retry, limit - enc.colour_table.size(), lossy);
   if (fits) enc.image_data.assign(lzw_out.begin(), lzw_out.end());
 
   // Unchanged pixels drawn in their own colours instead of transparent: an
@@ -483,6 +511,20 @@ constexpr std::size_t kImageOverhead = 8 + 10;
 
 std::size_t Cost(const EncodedRegion& e) { return kImageOverhead + e.colour_table.size() + e.image_data.size(); }
 
+std::size_t ChangedPixels(const FrameRegion& region) {
+  const std::size_t n = static_cast<std::size_t>(region.width) * static_cast<std::size_t>(region.height);
+  return static_cast<std::size_t>(
+      std::count_if(region.pixels.begin(), region.pixels.begin() + static_cast<std::ptrdiff_t>(n),
+                    [](Pixel p) { return (p & kSkipBit) == 0; }));
+}
+
+// Bytes a changed pixel is worth when a split frame still shows it as it
+// was for the whole of the frame's delay (in practice only for one part's
+// delay, and the penalty is scaled by that share). Measured on recordings
+// with pointer moves and far-apart updates: lower values let half-drawn
+// frames cost more quality than the bytes they save.
+constexpr double kPendingPixelBytes = 20;
+
 }  // namespace
 
 std::vector<EncodedRegion> EncodeFrame(const FrameRegion& region, int max_parts) {
@@ -490,22 +532,41 @@ std::vector<EncodedRegion> EncodeFrame(const FrameRegion& region, int max_parts)
   // The split ways first: their boxes are small, and the best of them bounds
   // how far the single box (mostly unchanged pixels) need be coded.
   std::vector<EncodedRegion> best;
-  std::size_t best_cost = SIZE_MAX;
+  double best_cost = std::numeric_limits<double>::infinity();
+  const double pending_weight =
+      kPendingPixelBytes * static_cast<double>(kPartDelayCs) / static_cast<double>(std::max(region.delay_cs, 1));
   for (const std::vector<Box>& way : SplitChanges(region, max_parts)) {
-    std::vector<EncodedRegion> parts;
-    std::size_t cost = 0;
+    // Until its last part is drawn, a split frame shows the parts still to
+    // come as they were: those with the fewest changes go last.
+    std::vector<FrameRegion> subs;
+    std::vector<std::size_t> changed;
     for (const Box& box : way) {
-      const std::size_t room = best_cost == SIZE_MAX ? SIZE_MAX : best_cost - cost;
-      if (room <= kImageOverhead) {
-        cost = SIZE_MAX;
+      subs.push_back(SubRegion(region, box));
+      changed.push_back(ChangedPixels(subs.back()));
+    }
+    std::vector<std::size_t> order(subs.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return changed[a] > changed[b]; });
+    double cost = 0;
+    std::size_t pending = 0;
+    for (const std::size_t k : order) pending += changed[k];
+    std::vector<EncodedRegion> parts;
+    for (std::size_t j = 0; j < order.size(); ++j) {
+      pending -= changed[order[j]];
+      cost += pending_weight * static_cast<double>(pending);
+      if (cost >= best_cost) break;
+      const double room = best_cost - cost;
+      const std::size_t limit = room > 1e15 ? SIZE_MAX : static_cast<std::size_t>(room);
+      if (limit <= kImageOverhead + 1) {
+        cost = best_cost;
         break;
       }
-      parts.push_back(EncodeRegion(SubRegion(region, box), room == SIZE_MAX ? SIZE_MAX : room - kImageOverhead - 1));
+      parts.push_back(EncodeRegion(subs[order[j]], limit == SIZE_MAX ? SIZE_MAX : limit - kImageOverhead - 1));
       if (parts.back().image_data.empty()) {
-        cost = SIZE_MAX;
+        cost = best_cost;
         break;
       }
-      cost += Cost(parts.back());
+      cost += static_cast<double>(Cost(parts.back()));
     }
     if (cost < best_cost) {
       best_cost = cost;
@@ -513,7 +574,9 @@ std::vector<EncodedRegion> EncodeFrame(const FrameRegion& region, int max_parts)
     }
   }
   // The single box also wins a tie.
-  EncodedRegion whole = EncodeRegion(region, best_cost == SIZE_MAX ? SIZE_MAX : best_cost - kImageOverhead);
+  const std::size_t whole_limit =
+      best_cost > 1e15 ? SIZE_MAX : static_cast<std::size_t>(std::max(best_cost - kImageOverhead, 0.0));
+  EncodedRegion whole = EncodeRegion(region, whole_limit);
   if (!whole.image_data.empty()) best.assign(1, std::move(whole));
   return best;
 }

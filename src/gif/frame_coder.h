@@ -7,11 +7,17 @@
 #include <vector>
 
 #include "gif/image.h"
+#include "gif/exact_palette.h"
+#include "gif/nearest_colour.h"
 #include "gif/quantize.h"
 
 namespace ostrel::gif {
 
 enum class DitherMode { kNone, kErrorDiffusion };
+
+// A frame split into parts shows each part but the last for this long
+// (1/100 s): browsers show shorter delays as 1/10 s.
+inline constexpr int kPartDelayCs = 2;
 
 // The file's global colour table, made from the first frame's palette. The
 // entry after the colours is left free to serve as the transparent index.
@@ -31,6 +37,7 @@ struct FrameRegion {
   std::vector<Pixel> pixels;  // width x height (the vector may be longer)
   bool has_unchanged = false;
   DitherMode dither = DitherMode::kNone;
+  int delay_cs = 10;  // how long the frame is shown: weighs what a half-drawn frame costs
   // The first frame: its palette (at most 255 colours, unless it needs 256 to
   // stay exact) becomes the global table, and it uses no local table.
   bool make_shared = false;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "gif/exact_palette.h"
+
 namespace ostrel::gif {
 namespace {
 
@@ -91,14 +93,89 @@ class StringTable {
   std::vector<std::uint16_t> used_;
 };
 
+// The squared error pixel `i` may take on (see LossyMatch), from the
+// variance of the pixel and its four neighbours: cheap, and it is asked once
+// per code.
+std::uint32_t Tolerance(const LossyMatch& lossy, std::size_t i) {
+  const std::size_t w = static_cast<std::size_t>(lossy.width);
+  const std::size_t x = i % w;
+  const std::size_t n = lossy.pixels.size();
+  Pixel around[5] = {lossy.pixels[i], 0, 0, 0, 0};
+  int count = 1;
+  if (x > 0) around[count++] = lossy.pixels[i - 1];
+  if (x + 1 < w) around[count++] = lossy.pixels[i + 1];
+  if (i >= w) around[count++] = lossy.pixels[i - w];
+  if (i + w < n) around[count++] = lossy.pixels[i + w];
+  int sum[3] = {0, 0, 0};
+  int squares = 0;
+  for (int k = 0; k < count; ++k) {
+    const int c[3] = {static_cast<int>(RedOf(around[k])), static_cast<int>(GreenOf(around[k])),
+                      static_cast<int>(BlueOf(around[k]))};
+    for (int j = 0; j < 3; ++j) {
+      sum[j] += c[j];
+      squares += c[j] * c[j];
+    }
+  }
+  const float variance =
+      (static_cast<float>(squares) -
+       static_cast<float>(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]) / static_cast<float>(count)) /
+      static_cast<float>(count);
+  const float allowed = lossy.masking * (variance + LossyMatch::kFlatAllowance);
+  return allowed >= static_cast<float>(lossy.max_error) ? lossy.max_error : static_cast<std::uint32_t>(allowed);
+}
+
+// The codes that extend each code by one index, for finding a string that
+// continues with a colour close to the pixel's own.
+class StringChildren {
+ public:
+  static constexpr std::uint16_t kNone = 0xFFFF;
+  static constexpr int kMaxLooked = 16;
+  StringChildren() { first_.fill(kNone); }
+  // Forgets every code below `next_code` (those in use since the last clear).
+  void Clear(std::uint32_t next_code) { std::fill(first_.begin(), first_.begin() + next_code, kNone); }
+  void Add(std::uint32_t prefix, std::uint8_t index, std::uint16_t code) {
+    index_[code] = index;
+    next_[code] = first_[prefix];
+    first_[prefix] = code;
+  }
+  // The child of `prefix` whose index shows the colour nearest to `colour`
+  // within `max_error` (and that distance), or kNone. Only the newest kMaxLooked children are
+  // looked at: a short string can have a hundred, and the search runs once
+  // per code.
+  std::uint16_t Nearest(std::uint32_t prefix, Pixel colour, std::span<const Pixel> palette, std::uint32_t max_error,
+                        std::uint32_t& error) const {
+    std::uint16_t best = kNone;
+    std::uint32_t best_error = max_error + 1;
+    int looked = 0;
+    for (std::uint16_t code = first_[prefix]; code != kNone && looked < kMaxLooked; code = next_[code], ++looked) {
+      const std::uint8_t index = index_[code];
+      if (index >= palette.size()) continue;
+      const std::uint32_t e = SquaredDistance(colour, palette[index]);
+      if (e < best_error) {
+        best_error = e;
+        best = code;
+      }
+    }
+    error = best_error;
+    return best;
+  }
+
+ private:
+  std::array<std::uint16_t, kMaxCodes> first_;
+  std::array<std::uint16_t, kMaxCodes> next_;
+  std::array<std::uint8_t, kMaxCodes> index_;
+};
+
 }  // namespace
 
 namespace {
 
 enum class Outcome { kDone, kDoneFilled, kGaveUp };
 
+template <bool kLossy>
 Outcome Encode(std::span<const std::uint8_t> indices, int min_code_size, std::vector<std::uint8_t>& out,
-               std::span<const std::uint8_t> alternatives, LzwClear clear, std::size_t byte_limit) {
+               std::span<const std::uint8_t> alternatives, LzwClear clear, std::size_t byte_limit,
+               const LossyMatch& lossy) {
   const std::size_t give_up_at = byte_limit > SIZE_MAX - out.size() ? SIZE_MAX : out.size() + byte_limit;
   min_code_size = std::clamp(min_code_size, 2, 8);
   out.push_back(static_cast<std::uint8_t>(min_code_size));
@@ -109,6 +186,8 @@ Outcome Encode(std::span<const std::uint8_t> indices, int min_code_size, std::ve
   std::uint32_t next_code = end_code + 1;
   thread_local StringTable table;
   table.Clear();
+  thread_local StringChildren children;
+  if constexpr (kLossy) children.Clear(kMaxCodes);
   const bool choices = alternatives.size() == indices.size();
 
   // Adaptive clearing: bits per pixel while the table filled up, compared
@@ -142,11 +221,25 @@ Outcome Encode(std::span<const std::uint8_t> indices, int min_code_size, std::ve
           continue;
         }
       }
+      if constexpr (kLossy) {
+        const Pixel p = lossy.pixels[i];
+        if (!(p & kSkipBit) && c < lossy.palette.size() && lossy.palette[c] != (p & 0xFFFFFF)) {
+          // The neighbourhood is only looked at once a child is near enough
+          // at all: most searches find none.
+          std::uint32_t error = 0;
+          const std::uint16_t near = children.Nearest(prefix, p, lossy.palette, lossy.max_error, error);
+          if (near != StringChildren::kNone && error <= Tolerance(lossy, i)) {
+            prefix = near;
+            continue;
+          }
+        }
+      }
       writer.Put(prefix, width);
       if (out.size() > give_up_at) return Outcome::kGaveUp;
       segment_bits += static_cast<std::uint64_t>(width);
       if (next_code < kMaxCodes) {
         table.Set(slot, key, static_cast<std::uint16_t>(next_code));
+        if constexpr (kLossy) children.Add(prefix, static_cast<std::uint8_t>(c), static_cast<std::uint16_t>(next_code));
         ++next_code;
         if (next_code > (1u << width) && width < 12) ++width;
       }
@@ -175,6 +268,7 @@ Outcome Encode(std::span<const std::uint8_t> indices, int min_code_size, std::ve
         // Start afresh so the dictionary follows the picture.
         writer.Put(clear_code, width);
         table.Clear();
+        if constexpr (kLossy) children.Clear(next_code);
         width = min_code_size + 1;
         next_code = end_code + 1;
         full = false;
@@ -193,17 +287,25 @@ Outcome Encode(std::span<const std::uint8_t> indices, int min_code_size, std::ve
   return filled ? Outcome::kDoneFilled : Outcome::kDone;
 }
 
+Outcome EncodeEither(std::span<const std::uint8_t> indices, int min_code_size, std::vector<std::uint8_t>& out,
+                     std::span<const std::uint8_t> alternatives, LzwClear clear, std::size_t byte_limit,
+                     const LossyMatch& lossy) {
+  if (lossy.On() && lossy.pixels.size() == indices.size())
+    return Encode<true>(indices, min_code_size, out, alternatives, clear, byte_limit, lossy);
+  return Encode<false>(indices, min_code_size, out, alternatives, clear, byte_limit, lossy);
+}
+
 }  // namespace
 
 bool AppendLzwImageData(std::span<const std::uint8_t> indices, int min_code_size, std::vector<std::uint8_t>& out,
-                        std::span<const std::uint8_t> alternatives, LzwClear clear) {
-  return Encode(indices, min_code_size, out, alternatives, clear, SIZE_MAX) == Outcome::kDoneFilled;
+                        std::span<const std::uint8_t> alternatives, LzwClear clear, const LossyMatch& lossy) {
+  return EncodeEither(indices, min_code_size, out, alternatives, clear, SIZE_MAX, lossy) == Outcome::kDoneFilled;
 }
 
 bool AppendLzwImageDataWithin(std::size_t byte_limit, std::span<const std::uint8_t> indices, int min_code_size,
                               std::vector<std::uint8_t>& out, std::span<const std::uint8_t> alternatives,
-                              LzwClear clear, bool& filled) {
-  const Outcome outcome = Encode(indices, min_code_size, out, alternatives, clear, byte_limit);
+                              LzwClear clear, bool& filled, const LossyMatch& lossy) {
+  const Outcome outcome = EncodeEither(indices, min_code_size, out, alternatives, clear, byte_limit, lossy);
   filled = outcome == Outcome::kDoneFilled;
   return outcome != Outcome::kGaveUp;
 }

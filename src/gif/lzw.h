@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "gif/image.h"
+
 namespace ostrel::gif {
 
 // What the coder does once its 4096-entry string table is full.
@@ -12,6 +14,27 @@ enum class LzwClear {
   kAtOnce,     // send a clear code and start a fresh table
   kAdaptive,   // keep the full table while it still compresses as well as
                // before it filled up; clear when it falls behind
+};
+
+// Lets the coder give a pixel whose colour the palette lacks another entry
+// close to it, where that continues a string already in the table: a
+// picture's rare, inexact colours then cost fewer codes. Pixels whose colour
+// an entry holds exactly (flat areas, text) always keep their entry.
+//
+// How far a substitute may be follows how much the error shows: in smooth
+// areas (gradients, shadows) a small one already stands out, in busy ones
+// (photographs, texture) it is masked by what is around it. A pixel may
+// take a colour within a squared RGB distance of `masking` x (the variance
+// of it and its four neighbours, summed over R, G, B, + kFlatAllowance), and
+// never beyond `max_error`.
+struct LossyMatch {
+  std::span<const Pixel> pixels;   // the true colours, one per index; kSkipBit ones keep theirs
+  int width = 0;                   // of the picture `pixels` holds
+  std::span<const Pixel> palette;  // what each index shows
+  std::uint32_t max_error = 0;     // 0: off
+  float masking = 0;
+  static constexpr float kFlatAllowance = 3 * 29.0f;  // about SSIM's contrast constant, per channel
+  bool On() const { return max_error > 0 && masking > 0 && width > 0 && !pixels.empty(); }
 };
 
 // Appends a table-based image data block: the LZW minimum code size byte, the
@@ -23,7 +46,8 @@ enum class LzwClear {
 // transparent index for a pixel that did not change. The coder takes it where
 // that continues a string it already knows.
 bool AppendLzwImageData(std::span<const std::uint8_t> indices, int min_code_size, std::vector<std::uint8_t>& out,
-                        std::span<const std::uint8_t> alternatives = {}, LzwClear clear = LzwClear::kAtOnce);
+                        std::span<const std::uint8_t> alternatives = {}, LzwClear clear = LzwClear::kAtOnce,
+                        const LossyMatch& lossy = {});
 
 // The same, for a trial that only matters if it is smaller than something
 // else: stops and returns false as soon as the data it appends exceeds
@@ -31,6 +55,6 @@ bool AppendLzwImageData(std::span<const std::uint8_t> indices, int min_code_size
 // whether the string table filled up.
 bool AppendLzwImageDataWithin(std::size_t byte_limit, std::span<const std::uint8_t> indices, int min_code_size,
                               std::vector<std::uint8_t>& out, std::span<const std::uint8_t> alternatives,
-                              LzwClear clear, bool& filled);
+                              LzwClear clear, bool& filled, const LossyMatch& lossy = {});
 
 }  // namespace ostrel::gif

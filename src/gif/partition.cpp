@@ -107,6 +107,7 @@ FrameRegion SubRegion(const FrameRegion& region, const Box& box) {
   sub.width = box.right - box.left + 1;
   sub.height = box.bottom - box.top + 1;
   sub.dither = region.dither;
+  sub.delay_cs = region.delay_cs;
   sub.shared = region.shared;
   sub.pixels.resize(static_cast<std::size_t>(sub.width) * sub.height);
   Pixel* out = sub.pixels.data();

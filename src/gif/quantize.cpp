@@ -1,121 +1,14 @@
 #include "gif/quantize.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
+#include <cstdlib>
+
+#include "gif/nearest_colour.h"
 
 namespace ostrel::gif {
-
-// ---- exact palettes --------------------------------------------------------
-
-bool CollectExactPalette(std::span<const Pixel> pixels, int limit, std::vector<Pixel>& palette,
-                         bool include_skipped) {
-  palette.clear();
-  constexpr unsigned kBits = 10;
-  constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
-  std::uint32_t table[1u << kBits];
-  std::memset(table, 0xFF, sizeof(table));
-  Pixel last = kEmpty;
-  for (const Pixel raw : pixels) {
-    if ((raw & kSkipBit) && !include_skipped) continue;
-    const Pixel p = raw & 0xFFFFFF;
-    if (p == last) continue;
-    last = p;
-    std::uint32_t slot = (p * 2654435761u) >> (32 - kBits);
-    while (table[slot] != kEmpty && table[slot] != p) slot = (slot + 1) & ((1u << kBits) - 1);
-    if (table[slot] == p) continue;
-    if (static_cast<int>(palette.size()) >= limit) return false;
-    table[slot] = p;
-    palette.push_back(p);
-  }
-  return true;
-}
-
-bool CountColours(std::span<const Pixel> pixels, std::vector<ColourCount>& out) {
-  constexpr unsigned kBits = 14;
-  constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
-  thread_local std::vector<std::uint32_t> keys(1u << kBits, kEmpty);
-  thread_local std::vector<std::uint32_t> counts(1u << kBits, 0);
-  thread_local std::vector<std::uint32_t> used;  // slots to empty again
-  out.clear();
-  used.clear();
-  bool fits = true;
-  Pixel last = kEmpty;
-  std::uint32_t last_slot = 0;
-  for (const Pixel raw : pixels) {
-    if (raw & kSkipBit) continue;
-    const Pixel p = raw & 0xFFFFFF;
-    if (p == last) {
-      ++counts[last_slot];
-      continue;
-    }
-    std::uint32_t slot = (p * 2654435761u) >> (32 - kBits);
-    while (keys[slot] != kEmpty && keys[slot] != p) slot = (slot + 1) & ((1u << kBits) - 1);
-    if (keys[slot] == kEmpty) {
-      if (used.size() >= kMaxCountedColours) {
-        fits = false;
-        break;
-      }
-      keys[slot] = p;
-      used.push_back(slot);
-    }
-    ++counts[slot];
-    last = p;
-    last_slot = slot;
-  }
-  if (fits) out.reserve(used.size());
-  for (const std::uint32_t slot : used) {
-    if (fits) out.push_back({keys[slot], counts[slot]});
-    keys[slot] = kEmpty;
-    counts[slot] = 0;
-  }
-  return fits;
-}
-
-std::vector<Pixel> FrequentColours(std::span<const ColourCount> colours, int max_colours, std::uint32_t min_count) {
-  std::vector<std::pair<std::uint32_t, Pixel>> by_count;
-  by_count.reserve(colours.size());
-  std::uint64_t total = 0;
-  for (const ColourCount& c : colours) {
-    total += c.count;
-    if (c.count >= min_count) by_count.emplace_back(c.count, c.colour);
-  }
-  const std::size_t keep = std::min(by_count.size(), static_cast<std::size_t>(std::max(max_colours, 0)));
-  std::partial_sort(by_count.begin(), by_count.begin() + static_cast<std::ptrdiff_t>(keep), by_count.end(),
-                    [](const auto& a, const auto& b) { return a.first > b.first || (a.first == b.first && a.second < b.second); });
-  std::vector<Pixel> out;
-  std::uint64_t covered = 0;
-  for (std::size_t i = 0; i < keep; ++i) {
-    out.push_back(by_count[i].second);
-    covered += by_count[i].first;
-  }
-  if (covered * 2 < total) return {};
-  return out;
-}
-
-ExactIndex::ExactIndex(std::span<const Pixel> palette)
-    : keys_(1u << kBits, 0xFFFFFFFFu), values_(1u << kBits, 0) {
-  for (std::size_t i = 0; i < palette.size() && i < 256; ++i) {
-    const Pixel p = palette[i] & 0xFFFFFF;
-    std::uint32_t slot = (p * 2654435761u) >> (32 - kBits);
-    while (keys_[slot] != 0xFFFFFFFFu && keys_[slot] != p) slot = (slot + 1) & ((1u << kBits) - 1);
-    if (keys_[slot] == p) continue;
-    keys_[slot] = p;
-    values_[slot] = static_cast<std::uint8_t>(i);
-  }
-}
-
-int ExactIndex::Lookup(Pixel p) const {
-  std::uint32_t slot = (p * 2654435761u) >> (32 - kBits);
-  while (keys_[slot] != 0xFFFFFFFFu) {
-    if (keys_[slot] == p) return values_[slot];
-    slot = (slot + 1) & ((1u << kBits) - 1);
-  }
-  return -1;
-}
-
-// ---- Wu's quantiser ----------------------------------------------------------
 
 namespace {
 
@@ -123,6 +16,20 @@ constexpr int kSide = CellMap::kSide;
 constexpr int kCells = kSide * kSide * kSide;
 
 inline int At(int r, int g, int b) { return CellMap::At(r, g, b); }
+
+// How much a pixel counts in the histogram, from its colour's distance to
+// the pixel on its left (summed over R, G, B). Errors in smooth areas
+// (gradients, skies, shadows) break visible structure, while in busy areas
+// the surroundings mask them: smooth pixels weigh more, so the cuts spend
+// more entries on them. Structure, not squared error, is what the eye and
+// SSIM follow.
+constexpr int PixelWeight(int step) { return step <= 3 ? 8 : step <= 12 ? 4 : step <= 30 ? 2 : 1; }
+// The same as a table: a branch per pixel would be mispredicted on noise.
+constexpr auto kPixelWeights = [] {
+  std::array<std::uint8_t, 3 * 255 + 1> table{};
+  for (int step = 0; step <= 3 * 255; ++step) table[static_cast<std::size_t>(step)] = static_cast<std::uint8_t>(PixelWeight(step));
+  return table;
+}();
 
 // The mean colour of a k-means cluster from its sums {count, red, green, blue}.
 Pixel MeanColour(const double* sum) {
@@ -267,18 +174,25 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
   std::fill(m.mb.begin(), m.mb.end(), 0);
   std::fill(m.m2.begin(), m.m2.end(), 0.0);
 
-  // Histogram on 5 bits per channel with exact first and second moments.
+  // Histogram on 5 bits per channel with exact first and second moments,
+  // each pixel weighted by how smooth it is next to its left neighbour.
   thread_local std::vector<std::int64_t> sq(kCells);
   std::fill(sq.begin(), sq.end(), 0);
+  Pixel left = pixels.empty() ? 0 : pixels[0];
   for (const Pixel p : pixels) {
+    const Pixel before = left;
+    left = p;
     if (p & kSkipBit) continue;
     const int r = static_cast<int>(RedOf(p)), g = static_cast<int>(GreenOf(p)), b = static_cast<int>(BlueOf(p));
     const int idx = At((r >> 3) + 1, (g >> 3) + 1, (b >> 3) + 1);
-    m.wt[idx] += 1;
-    m.mr[idx] += r;
-    m.mg[idx] += g;
-    m.mb[idx] += b;
-    sq[idx] += r * r + g * g + b * b;
+    const int d = std::abs(r - static_cast<int>(RedOf(before))) + std::abs(g - static_cast<int>(GreenOf(before))) +
+                  std::abs(b - static_cast<int>(BlueOf(before)));
+    const int w = kPixelWeights[static_cast<std::size_t>(d)];
+    m.wt[idx] += w;
+    m.mr[idx] += w * r;
+    m.mg[idx] += w * g;
+    m.mb[idx] += w * b;
+    sq[idx] += w * (r * r + g * g + b * b);
   }
   // Remember the occupied cells (their means feed the k-means passes).
   struct Occupied {
@@ -476,165 +390,6 @@ void RefineOnColours(std::span<const ColourCount> colours, int max_colours, doub
     if (n <= 0) continue;
     palette[j] = 2.0 * top_count[j] >= n ? top[j] : MeanColour(&sum[j * 4]);
   }
-}
-
-// ---- nearest colour ----------------------------------------------------------
-
-namespace {
-
-struct NearestTables {
-  std::vector<std::uint16_t> table;
-  std::vector<std::int32_t> coarse_start;
-  std::vector<std::uint8_t> coarse_count;
-};
-// Tables of finished instances, emptied again, kept for the next ones on the
-// same thread: a small picture costs far less than filling them afresh.
-thread_local std::vector<NearestTables> spare_nearest_tables;
-
-constexpr std::size_t kTableCells = std::size_t{1} << 18;
-constexpr std::size_t kCoarseCells = std::size_t{1} << 15;
-
-}  // namespace
-
-NearestColour::NearestColour(std::span<const Pixel> palette) {
-  if (!spare_nearest_tables.empty()) {
-    NearestTables& spare = spare_nearest_tables.back();
-    table_.swap(spare.table);
-    coarse_start_.swap(spare.coarse_start);
-    coarse_count_.swap(spare.coarse_count);
-    spare_nearest_tables.pop_back();
-  } else {
-    table_.assign(kTableCells, kUnknown);
-    coarse_start_.assign(kCoarseCells, -1);
-    coarse_count_.assign(kCoarseCells, 0);
-  }
-  count_ = std::min<std::size_t>(std::max<std::size_t>(palette.size(), 1), 256);
-  const std::size_t padded = (count_ + 7) & ~std::size_t{7};
-  // Padding entries sit far outside the cube so they never win.
-  red_.assign(padded, 1000);
-  green_.assign(padded, 1000);
-  blue_.assign(padded, 1000);
-  for (std::size_t i = 0; i < count_; ++i) {
-    const Pixel p = i < palette.size() ? palette[i] : 0;
-    red_[i] = static_cast<std::int32_t>(RedOf(p));
-    green_[i] = static_cast<std::int32_t>(GreenOf(p));
-    blue_[i] = static_cast<std::int32_t>(BlueOf(p));
-  }
-  red_f_.assign(red_.begin(), red_.end());
-  green_f_.assign(green_.begin(), green_.end());
-  blue_f_.assign(blue_.begin(), blue_.end());
-}
-
-NearestColour::~NearestColour() {
-  if (spare_nearest_tables.size() >= 2 || table_.size() != kTableCells) return;
-  if (filled_cells_.size() * 16 > kTableCells) {
-    std::fill(table_.begin(), table_.end(), kUnknown);
-  } else {
-    for (const std::uint32_t cell : filled_cells_) table_[cell] = kUnknown;
-  }
-  if (built_coarse_.size() * 16 > kCoarseCells) {
-    std::fill(coarse_start_.begin(), coarse_start_.end(), -1);
-  } else {
-    for (const std::uint32_t coarse : built_coarse_) coarse_start_[coarse] = -1;
-  }
-  spare_nearest_tables.push_back({std::move(table_), std::move(coarse_start_), std::move(coarse_count_)});
-}
-
-void NearestColour::Distances(float r, float g, float b, float scale, std::int32_t* out) const {
-  // Every value here is an integer below 2^24, so float arithmetic is exact;
-  // unlike 32-bit integer products it vectorises on any x86-64.
-  const std::size_t n = red_f_.size();
-  const float* rf = red_f_.data();
-  const float* gf = green_f_.data();
-  const float* bf = blue_f_.data();
-  for (std::size_t i = 0; i < n; ++i) {
-    const float dr = scale * rf[i] - r, dg = scale * gf[i] - g, db = scale * bf[i] - b;
-    out[i] = static_cast<std::int32_t>(dr * dr + dg * dg + db * db);
-  }
-}
-
-std::uint8_t NearestColour::FindExhaustive(Pixel p) const {
-  std::int32_t dist[256];
-  Distances(static_cast<float>(RedOf(p)), static_cast<float>(GreenOf(p)), static_cast<float>(BlueOf(p)), 1.0f, dist);
-  std::int32_t best = INT32_MAX;
-  for (std::size_t i = 0; i < count_; ++i) best = std::min(best, dist[i]);
-  // Ties go to the lowest index, as in FindExact.
-  std::size_t i = 0;
-  while (dist[i] != best) ++i;
-  return static_cast<std::uint8_t>(i);
-}
-
-void NearestColour::BuildCoarse(unsigned coarse) {
-  // Work in half units so the cell centre (cell * 8 + 3.5) is an integer.
-  const float r = static_cast<float>(((coarse >> 10) & 31) * 16 + 7);
-  const float g = static_cast<float>(((coarse >> 5) & 31) * 16 + 7);
-  const float b = static_cast<float>((coarse & 31) * 16 + 7);
-  std::int32_t dist[256];
-  Distances(r, g, b, 2.0f, dist);
-  std::int32_t best = INT32_MAX;
-  for (std::size_t i = 0; i < count_; ++i) best = std::min(best, dist[i]);
-  // Points inside the cell lie within 3.5 * sqrt(3) < 6.1 of its centre, so
-  // their nearest entry lies within sqrt(best) + 2 * 6.1 of the centre.
-  const double limit = std::sqrt(static_cast<double>(best)) / 2.0 + 12.2;
-  const std::int32_t limit4 = static_cast<std::int32_t>(std::ceil(4.0 * limit * limit));
-  std::uint8_t list[256];
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < count_; ++i) {  // branch-free: which entries pass is unpredictable
-    list[count] = static_cast<std::uint8_t>(i);
-    count += dist[i] <= limit4 ? 1 : 0;
-  }
-  coarse_start_[coarse] = static_cast<std::int32_t>(coarse_list_.size());
-  built_coarse_.push_back(coarse);
-  coarse_list_.insert(coarse_list_.end(), list, list + count);
-  coarse_count_[coarse] = static_cast<std::uint8_t>(count - 1);
-}
-
-std::uint8_t NearestColour::FindExact(Pixel p) {
-  constexpr unsigned kCacheBits = 12;
-  if (cache_key_.empty()) {
-    cache_key_.assign(1u << kCacheBits, 0xFFFFFFFFu);
-    cache_value_.assign(1u << kCacheBits, 0);
-  }
-  const std::uint32_t key = p & 0xFFFFFF;
-  const std::uint32_t slot = (key * 2654435761u) >> (32 - kCacheBits);
-  if (cache_key_[slot] == key) return cache_value_[slot];
-  const std::int32_t r = static_cast<std::int32_t>(RedOf(p)), g = static_cast<std::int32_t>(GreenOf(p)),
-                     b = static_cast<std::int32_t>(BlueOf(p));
-  const unsigned coarse = (static_cast<unsigned>(r >> 3) << 10) | (static_cast<unsigned>(g >> 3) << 5) |
-                          static_cast<unsigned>(b >> 3);
-  if (coarse_start_[coarse] < 0) BuildCoarse(coarse);
-  const std::uint8_t* list = coarse_list_.data() + coarse_start_[coarse];
-  const int n = coarse_count_[coarse] + 1;
-  std::int32_t best = INT32_MAX;
-  for (int k = 0; k < n; ++k) {
-    const std::size_t i = list[k];
-    const std::int32_t dr = red_[i] - r, dg = green_[i] - g, db = blue_[i] - b;
-    best = std::min(best, ((dr * dr + dg * dg + db * db) << 8) | static_cast<std::int32_t>(i));
-  }
-  cache_key_[slot] = key;
-  cache_value_[slot] = static_cast<std::uint8_t>(best & 0xFF);
-  return cache_value_[slot];
-}
-
-std::uint8_t NearestColour::Fill(unsigned cell) {
-  const unsigned r6 = (cell >> 12) & 63, g6 = (cell >> 6) & 63, b6 = cell & 63;
-  const unsigned coarse = ((r6 >> 1) << 10) | ((g6 >> 1) << 5) | (b6 >> 1);
-  if (coarse_start_[coarse] < 0) BuildCoarse(coarse);
-  const std::int32_t r = static_cast<std::int32_t>(r6 * 4 + 2);
-  const std::int32_t g = static_cast<std::int32_t>(g6 * 4 + 2);
-  const std::int32_t b = static_cast<std::int32_t>(b6 * 4 + 2);
-  const std::uint8_t* list = coarse_list_.data() + coarse_start_[coarse];
-  const int n = coarse_count_[coarse] + 1;
-  std::int32_t best = INT32_MAX;
-  for (int k = 0; k < n; ++k) {
-    const std::size_t i = list[k];
-    const std::int32_t dr = red_[i] - r, dg = green_[i] - g, db = blue_[i] - b;
-    best = std::min(best, ((dr * dr + dg * dg + db * db) << 8) | static_cast<std::int32_t>(i));
-  }
-  const std::uint8_t index = static_cast<std::uint8_t>(best & 0xFF);
-  table_[cell] = index;
-  filled_cells_.push_back(cell);
-  return index;
 }
 
 }  // namespace ostrel::gif

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <random>
+#include <tuple>
 #include <thread>
 
 #include "gif/animation.h"
@@ -214,13 +215,15 @@ TEST(GifRoundTrip, FarApartChangesAreSeparateImagesOfOneFrame) {
   // Two small blocks change at opposite corners of a busy picture. One box
   // around both would be almost all unchanged pixels; as two images the
   // frame is smaller, and it still ends showing exactly the input after
-  // exactly its delay. A delay too short to share (under 4) keeps one image.
+  // exactly its delay. The larger change is drawn first, so the half-drawn
+  // state shows as little of the old frame as it can. A delay too short to
+  // share (under 4) keeps one image.
   const DecodedImage background = FewColours(400, 300, 40, 3);
   const auto with_blocks = [&](int shade) {
     DecodedImage f = background;
-    for (const auto& [bx, by] : {std::pair{8, 6}, std::pair{376, 280}})
-      for (int y = by; y < by + 12; ++y)
-        for (int x = bx; x < bx + 12; ++x)
+    for (const auto& [bx, by, size] : {std::tuple{8, 6, 4}, std::tuple{380, 282, 16}})
+      for (int y = by; y < by + size; ++y)
+        for (int x = bx; x < bx + size; ++x)
           f.pixels[static_cast<std::size_t>(y) * 400 + x] = MakePixel(shade, 255 - (x + y) % 64, (x * y) % 200);
     return f;
   };
@@ -232,9 +235,8 @@ TEST(GifRoundTrip, FarApartChangesAreSeparateImagesOfOneFrame) {
   for (std::size_t i = 0; i < delays.size(); ++i) EXPECT_EQ(gif.frames[i].delay_cs, delays[i]) << "image " << i;
   EXPECT_EQ(gif.frames[2].pixels, frames[1].pixels);
   EXPECT_EQ(gif.frames[3].pixels, frames[2].pixels);
-  for (std::size_t i = 1; i <= 2; ++i) {
-    EXPECT_EQ(gif.descriptors[i].Width * gif.descriptors[i].Height, 144) << "image " << i;
-  }
+  EXPECT_EQ(gif.descriptors[1].Width * gif.descriptors[1].Height, 16 * 16);
+  EXPECT_EQ(gif.descriptors[2].Width * gif.descriptors[2].Height, 4 * 4);
   EXPECT_GT(gif.descriptors[3].Width * gif.descriptors[3].Height, 380 * 280);
 }
 

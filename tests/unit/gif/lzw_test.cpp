@@ -77,5 +77,51 @@ TEST(Lzw, EveryPolicyAndChoiceDecodes) {
   }
 }
 
+TEST(Lzw, LossyMatchingStaysWithinWhatTheNeighbourhoodMasks) {
+  // A 64-grey palette. Left half: noise (busy, masks errors); right half: a
+  // smooth ramp between the entries (a small error shows); a flat stripe of
+  // exact entry colours on top. Every pixel is mapped to its nearest entry,
+  // then the coder may swap inexact ones for near entries.
+  const int w = 256, h = 160;
+  std::vector<Pixel> palette;
+  for (unsigned g = 0; g < 64; ++g) palette.push_back(MakePixel(g * 4, g * 4, g * 4));
+  std::vector<Pixel> pixels(static_cast<std::size_t>(w) * h);
+  std::vector<std::uint8_t> indices(pixels.size());
+  std::mt19937 rng(3);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      unsigned v = 0;
+      if (y < 16) v = 40;                                      // exact entry colour
+      else if (x < w / 2) v = 20 + rng() % 200;                // noise
+      else v = 2 + static_cast<unsigned>(x - w / 2) / 2 * 4;   // ramp, 2 levels off every entry
+      const std::size_t i = static_cast<std::size_t>(y) * w + x;
+      pixels[i] = MakePixel(v, v, v);
+      indices[i] = static_cast<std::uint8_t>(std::min(63u, (v + 2) / 4));
+    }
+  Bytes exact, lossy;
+  AppendLzwImageData(indices, 6, exact);
+  const LossyMatch match{pixels, w, palette, 400, 0.5f};
+  AppendLzwImageData(indices, 6, lossy, {}, LzwClear::kAtOnce, match);
+  EXPECT_LT(lossy.size(), exact.size() * 9 / 10);
+  const std::vector<std::uint8_t> decoded = DecodeIndices(lossy, w, h);
+  ASSERT_EQ(decoded.size(), indices.size());
+  std::size_t changed_in_noise = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * w + x;
+      const std::uint32_t error = SquaredDistance(pixels[i], palette[decoded[i]]);
+      if (y < 16) {
+        ASSERT_EQ(decoded[i], indices[i]) << "flat pixel " << x << "," << y;
+      } else if (x >= w / 2 + 2 && y >= 18) {
+        // Ramp: a neighbourhood variance of at most 3 x 3.8 allows 0.5 x (12 + 87).
+        ASSERT_LE(error, 49u) << "ramp pixel " << x << "," << y;
+      } else {
+        ASSERT_LE(error, 400u) << "noise pixel " << x << "," << y;
+        changed_in_noise += decoded[i] != indices[i];
+      }
+    }
+  EXPECT_GT(changed_in_noise, 0u);
+}
+
 }  // namespace
 }  // namespace ostrel::gif

@@ -1,0 +1,57 @@
+// Maps colours to the nearest entry of a palette.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "gif/image.h"
+
+namespace ostrel::gif {
+
+// Maps colours to palette entries through a table of 6-bit-per-channel cells,
+// each filled on first use with the entry nearest to the cell's centre
+// (squared RGB distance). A colour may thus get an entry up to a cell's
+// half-diagonal (about 3.5 levels) worse than its true nearest.
+class NearestColour {
+ public:
+  explicit NearestColour(std::span<const Pixel> palette);
+  ~NearestColour();
+  NearestColour(const NearestColour&) = delete;
+  NearestColour& operator=(const NearestColour&) = delete;
+  std::uint8_t Find(unsigned r, unsigned g, unsigned b) {
+    const unsigned cell = ((r >> 2) << 12) | ((g >> 2) << 6) | (b >> 2);
+    const std::uint16_t v = table_[cell];
+    return v != kUnknown ? static_cast<std::uint8_t>(v) : Fill(cell);
+  }
+  std::uint8_t Find(Pixel p) { return Find(RedOf(p), GreenOf(p), BlueOf(p)); }
+  // The true nearest entry (slower: for pictures with few distinct colours).
+  std::uint8_t FindExact(Pixel p);
+  // The same entry as FindExact, by comparing with every entry: cheaper for
+  // a colour whose neighbourhood is queried only once.
+  std::uint8_t FindExhaustive(Pixel p) const;
+
+ private:
+  static constexpr std::uint16_t kUnknown = 0xFFFF;
+  std::uint8_t Fill(unsigned cell);
+  void BuildCoarse(unsigned coarse);
+  // The nearest entry to (r, g, b) among the candidates of its 5-bit cell.
+  std::uint8_t NearestInCoarse(unsigned coarse, std::int32_t r, std::int32_t g, std::int32_t b);
+  // Squared distances from (r, g, b) to every padded entry scaled by `scale`.
+  void Distances(float r, float g, float b, float scale, std::int32_t* out) const;
+
+  std::vector<std::int32_t> red_, green_, blue_;  // palette, padded to a multiple of 8 with far-away entries
+  std::vector<float> red_f_, green_f_, blue_f_;   // the same as floats (see Distances)
+  std::size_t count_ = 0;
+  std::vector<std::uint16_t> table_;
+  // Candidate entries per 5-bit cell: the only ones that can be nearest to
+  // any point inside it.
+  std::vector<std::int32_t> coarse_start_;
+  std::vector<std::uint8_t> coarse_count_;  // count - 1
+  std::vector<std::uint8_t> coarse_list_;
+  std::vector<std::uint32_t> filled_cells_, built_coarse_;  // what to empty before the tables are reused
+  std::vector<std::uint32_t> cache_key_;
+  std::vector<std::uint8_t> cache_value_;
+};
+
+}  // namespace ostrel::gif

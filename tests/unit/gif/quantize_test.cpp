@@ -1,0 +1,35 @@
+// Palettes for pictures with more colours than a table holds.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "gif/nearest_colour.h"
+#include "gif/quantize.h"
+
+namespace ostrel::gif {
+namespace {
+
+TEST(QuantizeColours, SmoothAreasKeepFineStepsNextToNoise) {
+  // Half a grey ramp (one level per column), half coloured noise with as
+  // many pixels. Counting every pixel alike, the cuts would spend most of 32
+  // entries on the noise's wide spread, leaving the ramp in coarse bands
+  // that show; the noise hides its own error.
+  const int w = 256, h = 64;
+  std::vector<Pixel> pixels;
+  std::mt19937 rng(9);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      pixels.push_back(y < h / 2 ? MakePixel(x, x, x) : MakePixel(rng() % 256, rng() % 256, rng() % 256));
+    }
+  const std::vector<Pixel> palette = QuantizeColours(pixels, 32, 0, 2);
+  NearestColour nearest(palette);
+  std::uint32_t worst_on_ramp = 0;
+  for (int x = 0; x < w; ++x) {
+    const Pixel p = MakePixel(x, x, x);
+    worst_on_ramp = std::max(worst_on_ramp, SquaredDistance(p, palette[nearest.FindExhaustive(p)]));
+  }
+  EXPECT_LE(worst_on_ramp, 3u * 12 * 12);
+}
+
+}  // namespace
+}  // namespace ostrel::gif
