@@ -24,8 +24,8 @@ std::filesystem::path FromUtf8(const std::string& text) {
 EncodedStore::~EncodedStore() { Close(); }
 
 void EncodedStore::Open(StoreFile file) {
-  std::lock_guard lock(mutex_);
-  CloseLocked();
+  std::unique_lock lock(mutex_);
+  CloseLocked(lock);
   file_ = file.file;
   path_ = std::move(file.path);
   sync_ = std::move(file.sync);
@@ -36,15 +36,38 @@ void EncodedStore::Open(StoreFile file) {
   }
   // No file at all: everything is kept in memory.
   file_failed_ = file_ == nullptr;
-  last_sync_ = std::chrono::steady_clock::now();
+  if (sync_) {
+    stop_syncing_ = false;
+    syncer_ = std::thread([this] { SyncLoop(); });
+  }
 }
 
 void EncodedStore::Close() {
-  std::lock_guard lock(mutex_);
-  CloseLocked();
+  std::unique_lock lock(mutex_);
+  CloseLocked(lock);
 }
 
-void EncodedStore::CloseLocked() {
+void EncodedStore::SyncLoop() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    sync_wake_.wait(lock, [this] { return stop_syncing_ || dirty_; });
+    if (stop_syncing_) return;
+    // Bytes that come meanwhile ride along with this sync.
+    sync_wake_.wait_until(lock, dirty_since_ + kSyncInterval, [this] { return stop_syncing_; });
+    if (stop_syncing_) return;
+    if (dirty_ && file_ != nullptr) sync_(file_);
+    dirty_ = false;
+  }
+}
+
+void EncodedStore::CloseLocked(std::unique_lock<std::mutex>& lock) {
+  if (syncer_.joinable()) {
+    stop_syncing_ = true;
+    sync_wake_.notify_all();
+    lock.unlock();
+    syncer_.join();
+    lock.lock();
+  }
   if (file_ != nullptr) {
     if (dirty_ && sync_) sync_(file_);
     std::fclose(file_);
@@ -74,12 +97,10 @@ void EncodedStore::Append(const Bytes& bytes) {
     if (SeekTo(file_, file_size_) && std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size() &&
         std::fflush(file_) == 0) {
       file_size_ += bytes.size();
-      dirty_ = true;
-      const auto now = std::chrono::steady_clock::now();
-      if (sync_ && now - last_sync_ >= kSyncInterval) {
-        sync_(file_);
-        dirty_ = false;
-        last_sync_ = now;
+      if (!dirty_) {
+        dirty_ = true;
+        dirty_since_ = std::chrono::steady_clock::now();
+        sync_wake_.notify_all();
       }
       return;
     }
@@ -92,7 +113,6 @@ void EncodedStore::Sync() {
   std::lock_guard lock(mutex_);
   if (file_ != nullptr && dirty_ && sync_) sync_(file_);
   dirty_ = false;
-  last_sync_ = std::chrono::steady_clock::now();
 }
 
 std::uint64_t EncodedStore::size() const {

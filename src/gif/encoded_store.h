@@ -4,11 +4,13 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ostrel::gif {
@@ -38,9 +40,10 @@ class EncodedStore {
   // unless it holds nothing.
   void Close();
 
-  // Appends and flushes; the bytes reach the disk at least once a second.
-  // Never loses them: when the file cannot take them, they and everything
-  // after stay in memory.
+  // Appends and flushes; a thread of the store's own pushes the file to the
+  // disk about a second after the first bytes that are not there yet (a sync
+  // per frame would cost a disk round-trip each). Never loses bytes: when
+  // the file cannot take them, they and everything after stay in memory.
   void Append(const Bytes& bytes);
   // Pushes what is written to the disk now.
   void Sync();
@@ -58,7 +61,8 @@ class EncodedStore {
   const std::string& path() const { return path_; }
 
  private:
-  void CloseLocked();
+  void CloseLocked(std::unique_lock<std::mutex>& lock);
+  void SyncLoop();
 
   mutable std::mutex mutex_;
   std::FILE* file_ = nullptr;
@@ -69,7 +73,10 @@ class EncodedStore {
   Bytes memory_;                 // bytes after those, when the file failed
   bool file_failed_ = false;
   bool dirty_ = false;  // written since the last sync
-  std::chrono::steady_clock::time_point last_sync_{};
+  std::chrono::steady_clock::time_point dirty_since_{};
+  bool stop_syncing_ = false;
+  std::condition_variable sync_wake_;
+  std::thread syncer_;
 };
 
 }  // namespace ostrel::gif

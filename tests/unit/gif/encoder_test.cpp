@@ -1,6 +1,7 @@
 // Round trips through giflib: what a viewer shows must be what went in.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -208,6 +209,24 @@ TEST(AnimationFile, IsAValidGifUpToItsLastFinalFrameAfterEveryFrame) {
   animation.Clear();
   EXPECT_EQ(ReadFile(path), saved) << "an unsaved recording's file stays";
   std::remove(path.c_str());
+}
+
+TEST(AnimationFile, ReachesTheDiskSoonAfterAWriteEvenWhenNothingFollows) {
+  // A still screen sends no more frames: what was written must not wait for
+  // them. Bursts of frames share one sync.
+  std::atomic<int> syncs{0};
+  EncodedStore store;
+  store.Open({std::tmpfile(), {}, [&](std::FILE*) {
+                ++syncs;
+                return true;
+              }});
+  for (int i = 0; i < 20; ++i) store.Append(Bytes(100, 1));
+  for (int waited_ms = 0; syncs == 0 && waited_ms < 10000; waited_ms += 50) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(syncs, 1);
+  store.Close();
+  EXPECT_EQ(syncs, 1) << "nothing new to push at the end";
 }
 
 TEST(AnimationFile, MemoryTakesOverWhenTheFileCannotBeWritten) {
