@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
   state.GifEncoder.SetFileOpener(ostrel::recording::OpenRecoveryFile);
   // Asked to stop by the session, or left without a display: the recording's
   // file is completed before the program ends.
-  ostrel::platform::EmergencyEnd emergency_end([&state] { state.GifEncoder.Finish(); });
+  ostrel::platform::EmergencyEnd emergency_end(
+      [&state] { state.GifEncoder.Finish(ostrel::gif::FinishWait::kUntilOnDisk); });
   ostrel::app::MainWindow main_window(state);
   main_window.Load();
   ostrel::recording::TellAboutRecoveredRecordings(main_window);

@@ -323,10 +323,15 @@ void Animation::ExtendLastFrame(std::uint32_t delay_cs) {
   if (!frames_.empty() && !finishing_) frames_.back().delay_cs += delay_cs;
 }
 
-void Animation::FinishFile() {
+void Animation::FinishFile(FinishWait wait) {
   std::unique_lock lock(mutex_);
   if (!started_ || finishing_) return;
   finishing_ = true;
+  if (wait == FinishWait::kInBackground) {
+    // What is encoded already goes now; a worker at work takes the rest.
+    WriteFinishedFrames(lock);
+    return;
+  }
   work_done_.wait(lock, [this] { return EncodingDone() && !writing_; });
   WriteFinishedFrames(lock);
   lock.unlock();

@@ -21,6 +21,12 @@
 
 namespace ostrel::gif {
 
+// Whether finishing the file waits for it.
+enum class FinishWait {
+  kInBackground,  // the workers write the rest as they finish the frames
+  kUntilOnDisk,   // returns once everything is written and synced
+};
+
 struct AnimationSettings {
   int width = 0;   // 1..65535
   int height = 0;  // 1..65535
@@ -59,11 +65,11 @@ class Animation {
   void Clear();
   bool started() const { return started_; }
 
-  // The animation is complete: waits for the encoding, writes the last
-  // frames and the trailer and pushes the file to the disk. Later frames are
-  // ignored. Safe from any thread, also while the owning thread is busy
-  // elsewhere (an emergency end).
-  void FinishFile();
+  // The animation is complete: the last frames and the trailer are written
+  // once encoded, and the file pushed to the disk. Later frames are ignored.
+  // Safe from any thread, also while the owning thread is busy elsewhere (an
+  // emergency end, which waits).
+  void FinishFile(FinishWait wait);
   // The animation has been saved elsewhere: its file loses its name (it is
   // removed, its data stays readable until the animation is dropped).
   void UnnameFile();

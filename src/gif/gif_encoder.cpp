@@ -62,7 +62,7 @@ bool GifEncoder::AddFrame(const FrameOptions& options, std::span<const std::uint
   return true;
 }
 
-void GifEncoder::Finish() { animation_.FinishFile(); }
+void GifEncoder::Finish(FinishWait wait) { animation_.FinishFile(wait); }
 
 GifResult GifEncoder::Save(const std::string& path, SaveProgress* progress) {
   if (!animation_.started()) return {false, "nothing to save: no animation was begun"};

@@ -57,9 +57,10 @@ class GifEncoder {
   // be decoded add no frame; their delay goes to the previous frame.
   bool AddFrame(const FrameOptions& options, std::span<const std::uint8_t> image_file_bytes);
   // The recording is over: the animation's file is completed (last frame,
-  // trailer) and pushed to the disk. Later frames are ignored until the next
-  // Begin. Safe from any thread (an emergency end).
-  void Finish();
+  // trailer) and pushed to the disk, by the encoder's threads unless told to
+  // wait. Later frames are ignored until the next Begin. Safe from any
+  // thread (an emergency end).
+  void Finish(FinishWait wait = FinishWait::kInBackground);
   // Writes the animation to `path` through a temporary file in the same
   // folder that is renamed over the target, so a failure never leaves a
   // partial file. The animation stays, so Save can be called again; once

@@ -200,7 +200,7 @@ TEST(AnimationFile, IsAValidGifUpToItsLastFinalFrameAfterEveryFrame) {
     EXPECT_EQ(gif.frames.back().pixels, frames[i - 1].pixels);
   }
   const std::vector<std::uint8_t> saved = animation.ToBytes();
-  animation.FinishFile();
+  animation.FinishFile(FinishWait::kUntilOnDisk);
   EXPECT_EQ(ReadFile(path), saved);
   EXPECT_EQ(DecodeGif(saved).frames.size(), frames.size());
   // A finished animation takes no more frames.
@@ -256,7 +256,7 @@ TEST(AnimationFile, SavingRemovesTheRecoveryFileAndSavingAgainWorks) {
   EXPECT_EQ(encoder.RecoveryPath(), recovery);
   const DecodedImage a = FewColours(8, 8, 3, 0), b = FewColours(8, 8, 3, 1);
   for (const DecodedImage* img : {&a, &b, &a}) encoder.animation().AddFrame(img->pixels, 8, 8, 20, DitherMode::kNone);
-  encoder.Finish();
+  encoder.Finish();  // in the background: the save still gets every frame
   ASSERT_TRUE(encoder.Save(first).ok);
   EXPECT_FALSE(std::filesystem::exists(recovery));
   EXPECT_EQ(encoder.RecoveryPath(), "");

@@ -52,7 +52,7 @@ Recording MakeRecording(const fs::path& dir) {
     animation.Wait();
     if (i > 0) r.frame_ends.push_back(fs::file_size(path));
   }
-  animation.FinishFile();
+  animation.FinishFile(gif::FinishWait::kUntilOnDisk);
   r.bytes = ReadFile(path.string());
   r.frame_ends.push_back(r.bytes.size() - 1);  // before the trailer
   animation.Clear();
