@@ -237,6 +237,25 @@ XImagePtr ReadThroughConnection(Display* display, int x, int y, int width, int h
   return image;
 }
 
+// The root window's size now. Xlib's own record of the screen size
+// (DisplayWidth, DisplayHeight) is what the server said at connection time:
+// after a RandR change it is stale, and reading a rectangle it claims is on
+// the screen fails with BadMatch. One round trip asks the server instead.
+Size CurrentRootSize(Display* display) {
+  const int screen = DefaultScreen(display);
+  Window root = 0;
+  int x = 0;
+  int y = 0;
+  unsigned width = 0;
+  unsigned height = 0;
+  unsigned border = 0;
+  unsigned depth = 0;
+  if (!XGetGeometry(display, RootWindow(display, screen), &root, &x, &y, &width, &height, &border, &depth)) {
+    return {DisplayWidth(display, screen), DisplayHeight(display, screen)};
+  }
+  return {static_cast<int>(width), static_cast<int>(height)};
+}
+
 }  // namespace
 
 namespace x11 {
@@ -259,8 +278,7 @@ Size PrimaryScreenSize() {
   // positions are measured in.
   Display* display = ToolkitDisplay();
   if (display == nullptr) return {};
-  const int screen = DefaultScreen(display);
-  return {DisplayWidth(display, screen), DisplayHeight(display, screen)};
+  return CurrentRootSize(display);
 }
 
 Point PointerPosition() {
@@ -299,11 +317,13 @@ ImageBytes CaptureScreenRect(int left, int top, int right, int bottom) {
   if (bmp.empty()) return {};
 
   // The part of the rectangle that lies on the screen; the rest stays black.
+  // The screen can change size during a recording; the rectangle keeps its own.
+  const Size root = CurrentRootSize(display);
   const int screen = DefaultScreen(display);
   const std::int64_t on_x0 = std::max<std::int64_t>(x0, 0);
   const std::int64_t on_y0 = std::max<std::int64_t>(y0, 0);
-  const std::int64_t on_x1 = std::min<std::int64_t>(x1, DisplayWidth(display, screen));
-  const std::int64_t on_y1 = std::min<std::int64_t>(y1, DisplayHeight(display, screen));
+  const std::int64_t on_x1 = std::min<std::int64_t>(x1, root.width);
+  const std::int64_t on_y1 = std::min<std::int64_t>(y1, root.height);
   if (on_x0 >= on_x1 || on_y0 >= on_y1) return bmp;
 
   const int on_width = static_cast<int>(on_x1 - on_x0);
