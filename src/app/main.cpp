@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
   ostrel::app::AppState state;
   ostrel::app::MainWindow main_window(state);
   main_window.Load();
+  main_window.ReportTakenHotkeys();
   application.RunUntilDestroyed(main_window);
   return 0;
 }
