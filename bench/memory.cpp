@@ -73,10 +73,10 @@ int main(int argc, char** argv) {
     if ((i + 1) % 600 == 0) {  // one line per recorded minute: memory should stay flat
       rusage now{};
       getrusage(RUSAGE_SELF, &now);
-      std::fprintf(stderr, "minute %d: peak_rss_kb=%ld current_rss_kb=%ld%s encoded_bytes=%llu spilled_bytes=%llu\n",
+      std::fprintf(stderr, "minute %d: peak_rss_kb=%ld current_rss_kb=%ld%s encoded_bytes=%llu memory_bytes=%llu\n",
                    (i + 1) / 600, now.ru_maxrss, CurrentRssKb(), RssSplit().c_str(),
                    static_cast<unsigned long long>(animation.encoded_bytes()),
-                   static_cast<unsigned long long>(animation.spilled_bytes()));
+                   static_cast<unsigned long long>(animation.memory_bytes()));
     }
   }
   std::FILE* f = std::fopen(out.c_str(), "wb");

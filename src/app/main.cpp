@@ -6,6 +6,7 @@
 #include "app/command_line.h"
 #include "app/main_window.h"
 #include "platform/application.h"
+#include "recording/recovery_file.h"
 
 int main(int argc, char** argv) {
   switch (ostrel::app::ReadCommandLine(argc, argv)) {
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
   }
   ostrel::platform::Application application(argc, argv);
   ostrel::app::AppState state;
+  // Every recording is written to a file of its own while it is made.
+  state.GifEncoder.SetFileOpener(ostrel::recording::OpenRecoveryFile);
   ostrel::app::MainWindow main_window(state);
   main_window.Load();
   main_window.ReportTakenHotkeys();

@@ -21,7 +21,7 @@ constexpr int kMaxParts = 3;
 
 }  // namespace
 
-Animation::Animation(int worker_count, std::size_t spill_threshold_bytes) : spill_threshold_(spill_threshold_bytes) {
+Animation::Animation(int worker_count) {
   if (worker_count <= 0) {
     worker_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
   }
@@ -80,67 +80,121 @@ void Animation::WorkerLoop() {
     // Keep the buffer for a later frame: fresh pages cost more than the copy.
     if (spare_buffers_.size() < 4) spare_buffers_.push_back(std::move(job.region.pixels));
     --in_flight_;
-    if (job.generation == generation_ && job.slot < frames_.size()) {
-      Store(frames_[job.slot], std::move(encoded));
+    if (job.generation == generation_ && job.frame_number >= first_frame_ &&
+        job.frame_number - first_frame_ < frames_.size()) {
+      Frame& frame = frames_[static_cast<std::size_t>(job.frame_number - first_frame_)];
+      frame.ready = true;
+      frame.parts = std::move(encoded);
+      for (const EncodedRegion& part : frame.parts) pending_bytes_ += part.colour_table.size() + part.image_data.size();
+      WriteFinishedFrames(lock);
     }
     work_done_.notify_all();
   }
 }
 
-void Animation::Store(Frame& frame, std::vector<EncodedRegion>&& encoded) {
-  frame.ready = true;
-  frame.parts.resize(encoded.size());
-  for (std::size_t i = 0; i < encoded.size(); ++i) {
-    Part& part = frame.parts[i];
-    // Kept as the coder made them (exact-size buffers, no further copies), so
-    // a long recording does not fragment the heap.
-    part.meta = std::move(encoded[i]);
-    const std::size_t size = part.meta.colour_table.size() + part.meta.image_data.size();
-    part.length = size;
-    if (memory_bytes_ + size > spill_threshold_ && !spill_failed_) {
-      if (spill_ == nullptr) spill_ = std::tmpfile();
-      const Bytes& table = part.meta.colour_table;
-      const Bytes& data = part.meta.image_data;
-      // (An image drawn with the global table has no table of its own.)
-      if (spill_ != nullptr && std::fseek(spill_, static_cast<long>(spill_size_), SEEK_SET) == 0 &&
-          (table.empty() || std::fwrite(table.data(), 1, table.size(), spill_) == table.size()) &&
-          (data.empty() || std::fwrite(data.data(), 1, data.size(), spill_) == data.size())) {
-        part.file_offset = static_cast<std::int64_t>(spill_size_);
-        spill_size_ += size;
-        // Release the buffers (assigning {} would keep their capacity).
-        Bytes().swap(part.meta.colour_table);
-        Bytes().swap(part.meta.image_data);
-        continue;
+bool Animation::Writable(const Frame& frame) const {
+  // A frame's delay grows while the screen stays still after it: it is final
+  // once the next frame has come.
+  return frame.ready && (frames_.size() > 1 || finishing_);
+}
+
+void Animation::WriteFinishedFrames(std::unique_lock<std::mutex>& lock) {
+  // One writer at a time keeps the frames in order; the one at work takes
+  // along whatever becomes writable meanwhile.
+  if (writing_) return;
+  writing_ = true;
+  for (;;) {
+    Bytes block;
+    while (!frames_.empty() && Writable(frames_.front())) {
+      if (!head_written_) {
+        AppendHead(block);
+        head_written_ = true;
       }
-      // No room for a temporary file: keep the data in memory instead.
-      spill_failed_ = true;
+      Frame& frame = frames_.front();
+      AppendFrame(block, frame);
+      for (const EncodedRegion& part : frame.parts) pending_bytes_ -= part.colour_table.size() + part.image_data.size();
+      frames_.pop_front();
+      ++first_frame_;
     }
-    memory_bytes_ += size;
+    if (finishing_ && frames_.empty() && head_written_ && !trailer_written_) {
+      AppendTrailer(block);
+      trailer_written_ = true;
+    }
+    if (block.empty()) break;
+    // The disk may be slow: encoding and capturing go on meanwhile.
+    lock.unlock();
+    store_.Append(block);
+    lock.lock();
+    written_bytes_ += block.size();
+    work_done_.notify_all();
+  }
+  writing_ = false;
+  work_done_.notify_all();
+}
+
+void Animation::AppendHead(Bytes& out) const {
+  AppendHeader(out, settings_.width, settings_.height, global_table_, global_table_bits_);
+  if (settings_.loop) AppendLoopExtension(out, 0);
+  if (!settings_.comment.empty()) AppendCommentExtension(out, settings_.comment);
+}
+
+void Animation::AppendFrame(Bytes& out, const Frame& frame) const {
+  std::uint64_t left = frame.delay_cs;
+  for (std::size_t i = 0; i < frame.parts.size(); ++i) {
+    const EncodedRegion& part = frame.parts[i];
+    const std::uint64_t delay =
+        i + 1 < frame.parts.size() ? std::min<std::uint64_t>(left, kPartDelay) : std::min(left, kMaxDelayField);
+    left -= delay;
+    AppendGraphicControlExtension(out, Disposal::kDoNotDispose, static_cast<std::uint16_t>(delay),
+                                  part.transparent_index);
+    AppendImageDescriptor(out, part.left, part.top, part.width, part.height, part.local_table ? part.table_bits : 0);
+    out.insert(out.end(), part.colour_table.begin(), part.colour_table.end());
+    out.insert(out.end(), part.image_data.begin(), part.image_data.end());
+  }
+  // A delay longer than the 16-bit field holds continues on 1x1 transparent
+  // pictures that only carry delay.
+  while (left > 0) {
+    const std::uint64_t pause = std::min(left, kMaxDelayField);
+    left -= pause;
+    AppendGraphicControlExtension(out, Disposal::kDoNotDispose, static_cast<std::uint16_t>(pause), 0);
+    AppendImageDescriptor(out, 0, 0, 1, 1, 1);
+    out.insert(out.end(), 6, 0);
+    AppendLzwImageData(std::vector<std::uint8_t>{0}, 2, out);
   }
 }
 
 void Animation::DropAll(std::unique_lock<std::mutex>& lock) {
+  // The animation's file is finished, not thrown away: a recording nobody
+  // saved stays where the next start finds it.
+  if (started_ && !finishing_) {
+    finishing_ = true;
+    work_done_.wait(lock, [this] { return EncodingDone() && !writing_; });
+    WriteFinishedFrames(lock);
+  }
   ++generation_;
   queue_.clear();
   queued_bytes_ = 0;
   work_done_.notify_all();  // workers waiting for the global table give up
-  work_done_.wait(lock, [this] { return in_flight_ == 0; });
+  work_done_.wait(lock, [this] { return in_flight_ == 0 && !writing_; });
   frames_.clear();
+  first_frame_ = 0;
+  pending_bytes_ = 0;
   spare_buffers_.clear();
-  memory_bytes_ = 0;
-  if (spill_ != nullptr) std::fclose(spill_);
-  spill_ = nullptr;
-  spill_size_ = 0;
-  spill_failed_ = false;
+  store_.Close();
+  written_bytes_ = 0;
+  head_written_ = false;
+  finishing_ = false;
+  trailer_written_ = false;
   shared_ready_ = false;
   shared_.reset();
   global_table_.clear();
   global_table_bits_ = 1;
 }
 
-void Animation::Start(const AnimationSettings& settings) {
+void Animation::Start(const AnimationSettings& settings, StoreFile file) {
   std::unique_lock lock(mutex_);
   DropAll(lock);
+  store_.Open(std::move(file));
   settings_ = settings;
   canvas_.assign(static_cast<std::size_t>(settings.width) * static_cast<std::size_t>(settings.height), 0);
   have_frame_ = false;
@@ -159,6 +213,10 @@ void Animation::Clear() {
 void Animation::AddFrame(std::span<const Pixel> pixels, int image_width, int image_height, std::uint32_t delay_cs,
                          DitherMode dither) {
   if (!started_ || image_width <= 0 || image_height <= 0) return;
+  {
+    std::lock_guard lock(mutex_);
+    if (finishing_) return;
+  }
   if (pixels.size() < static_cast<std::size_t>(image_width) * static_cast<std::size_t>(image_height)) return;
   const int cw = settings_.width, ch = settings_.height;
   const int w = std::min(image_width, cw), h = std::min(image_height, ch);
@@ -247,8 +305,9 @@ void Animation::AddFrame(std::span<const Pixel> pixels, int image_width, int ima
   have_frame_ = true;
 
   std::unique_lock lock(mutex_);
+  if (finishing_) return;
   job.generation = generation_;
-  job.slot = frames_.size();
+  job.frame_number = first_frame_ + frames_.size();
   frames_.emplace_back();
   frames_.back().delay_cs = delay_cs;
   work_done_.wait(lock, [this] { return queued_bytes_ <= kMaxQueuedBytes || queue_.empty(); });
@@ -260,104 +319,85 @@ void Animation::AddFrame(std::span<const Pixel> pixels, int image_width, int ima
 
 void Animation::ExtendLastFrame(std::uint32_t delay_cs) {
   std::lock_guard lock(mutex_);
-  if (!frames_.empty()) frames_.back().delay_cs += delay_cs;
+  // Once finished, the last frame may be in the file already.
+  if (!frames_.empty() && !finishing_) frames_.back().delay_cs += delay_cs;
+}
+
+void Animation::FinishFile() {
+  std::unique_lock lock(mutex_);
+  if (!started_ || finishing_) return;
+  finishing_ = true;
+  work_done_.wait(lock, [this] { return EncodingDone() && !writing_; });
+  WriteFinishedFrames(lock);
+  lock.unlock();
+  store_.Sync();
+}
+
+void Animation::UnnameFile() {
+  std::lock_guard lock(mutex_);
+  store_.Unname();
+}
+
+std::string Animation::file_path() const {
+  std::lock_guard lock(mutex_);
+  return store_.path();
 }
 
 void Animation::Wait() {
   std::unique_lock lock(mutex_);
-  work_done_.wait(lock, [this] { return queue_.empty() && in_flight_ == 0; });
+  work_done_.wait(lock, [this] { return EncodingDone() && !writing_; });
 }
 
 std::size_t Animation::frame_count() const {
   std::lock_guard lock(mutex_);
-  return frames_.size();
+  return static_cast<std::size_t>(first_frame_ + frames_.size());
 }
 
 std::uint64_t Animation::encoded_bytes() const {
   std::lock_guard lock(mutex_);
-  return memory_bytes_ + spill_size_;
+  return written_bytes_ + pending_bytes_;
 }
 
-std::uint64_t Animation::spilled_bytes() const {
+std::uint64_t Animation::memory_bytes() const {
   std::lock_guard lock(mutex_);
-  return spill_size_;
+  return store_.memory_bytes() + pending_bytes_;
 }
 
-bool Animation::ReadStored(const Part& part, Bytes& out) const {
-  if (part.file_offset < 0) {
-    out.insert(out.end(), part.meta.colour_table.begin(), part.meta.colour_table.end());
-    out.insert(out.end(), part.meta.image_data.begin(), part.meta.image_data.end());
-    return true;
-  }
-  const std::size_t at = out.size();
-  out.resize(at + part.length);
-  return std::fseek(spill_, static_cast<long>(part.file_offset), SEEK_SET) == 0 &&
-         std::fread(out.data() + at, 1, part.length, spill_) == part.length;
-}
-
-template <typename Sink>
-bool Animation::Emit(Sink&& sink, SaveProgress* progress) {
+bool Animation::Emit(const std::function<bool(const Bytes&)>& sink, SaveProgress* progress) {
   std::unique_lock lock(mutex_);
   if (!started_) return false;
-  const std::size_t count = frames_.size();
-  if (progress != nullptr) progress->Begin(count);
-  // Frames go out as their workers finish them: writing overlaps the
-  // encoding still pending, and the frames written say how far a save is.
-  const auto wait_until_ready = [&](std::size_t i) {
-    work_done_.wait(lock, [&] { return frames_[i].ready || (queue_.empty() && in_flight_ == 0); });
-    return frames_[i].ready && !frames_[i].parts.empty();
-  };
-  // The first frame's worker makes the global colour table the header holds.
-  if (count > 0 && !wait_until_ready(0)) return false;
-  Bytes buf;
-  AppendHeader(buf, settings_.width, settings_.height, global_table_, global_table_bits_);
-  if (settings_.loop) AppendLoopExtension(buf, 0);
-  if (!settings_.comment.empty()) AppendCommentExtension(buf, settings_.comment);
-  Bytes pause_data;  // a 1x1 transparent picture that only carries delay
-  AppendLzwImageData(std::vector<std::uint8_t>{0}, 2, pause_data);
-  for (std::size_t f = 0; f < count; ++f) {
-    if (!wait_until_ready(f)) return false;
-    const Frame& frame = frames_[f];
-    std::uint64_t left = frame.delay_cs;
-    for (std::size_t i = 0; i < frame.parts.size(); ++i) {
-      const Part& part = frame.parts[i];
-      const std::uint64_t delay =
-          i + 1 < frame.parts.size() ? std::min<std::uint64_t>(left, kPartDelay) : std::min(left, kMaxDelayField);
-      left -= delay;
-      AppendGraphicControlExtension(buf, Disposal::kDoNotDispose, static_cast<std::uint16_t>(delay),
-                                    part.meta.transparent_index);
-      AppendImageDescriptor(buf, part.meta.left, part.meta.top, part.meta.width, part.meta.height,
-                            part.meta.local_table ? part.meta.table_bits : 0);
-      if (!ReadStored(part, buf)) return false;
-    }
-    // A delay longer than the 16-bit field holds continues on empty frames.
-    while (left > 0) {
-      const std::uint64_t part = std::min(left, kMaxDelayField);
-      left -= part;
-      AppendGraphicControlExtension(buf, Disposal::kDoNotDispose, static_cast<std::uint16_t>(part), 0);
-      AppendImageDescriptor(buf, 0, 0, 1, 1, 1);
-      buf.insert(buf.end(), 6, 0);
-      buf.insert(buf.end(), pause_data.begin(), pause_data.end());
-    }
-    if (buf.size() >= (std::size_t{1} << 20)) {
-      // Workers store their frames meanwhile.
-      lock.unlock();
-      const bool written = sink(buf);
-      lock.lock();
-      if (!written) return false;
-      buf.clear();
-      if (progress != nullptr) progress->SetFramesWritten(f + 1);
-    }
+  if (progress != nullptr) progress->Begin(static_cast<std::size_t>(first_frame_ + frames_.size()));
+  // What is in the file goes out first, and more as the workers finish
+  // frames: writing overlaps the encoding still pending, and the frames
+  // written say how far a save is.
+  std::uint64_t copied = 0;
+  for (;;) {
+    work_done_.wait(lock, [&] { return written_bytes_ > copied || (EncodingDone() && !writing_); });
+    const std::uint64_t end = written_bytes_;
+    if (end == copied) break;  // everything is encoded and nothing more is being written
+    const std::uint64_t frames_out = first_frame_;
+    lock.unlock();
+    const bool copied_ok = store_.CopyTo(copied, end, sink);
+    lock.lock();
+    if (!copied_ok) return false;
+    copied = end;
+    if (progress != nullptr) progress->SetFramesWritten(static_cast<std::size_t>(frames_out));
   }
-  AppendTrailer(buf);
+  // The frames not in the file yet (the last one, whose delay could still
+  // grow) and the end.
+  Bytes rest;
+  if (!head_written_) AppendHead(rest);
+  for (const Frame& frame : frames_) AppendFrame(rest, frame);
+  if (!trailer_written_) AppendTrailer(rest);
   lock.unlock();
-  if (!sink(buf)) return false;
+  if (!sink(rest)) return false;
   if (progress != nullptr) progress->Finish();
   return true;
 }
 
 bool Animation::WriteTo(std::FILE* file, SaveProgress* progress) {
-  return Emit([file](const Bytes& b) { return std::fwrite(b.data(), 1, b.size(), file) == b.size(); }, progress);
+  return Emit([file](const Bytes& b) { return b.empty() || std::fwrite(b.data(), 1, b.size(), file) == b.size(); },
+              progress);
 }
 
 Bytes Animation::ToBytes() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "gif/encoded_store.h"
 #include "gif/frame_coder.h"
 #include "gif/gif_writer.h"
 #include "gif/image.h"
@@ -30,24 +32,44 @@ struct AnimationSettings {
 // the frame before; just the bounding box of the changed pixels is handed to
 // worker threads, which pick the palette (exact when it fits, quantised
 // otherwise), map, and LZW-compress it. Frames are written in the order they
-// were added, whatever order the workers finish in. When the encoded data
-// grows past `spill_threshold_bytes` it moves to an unnamed temporary file,
-// so memory stays flat over long recordings.
+// were added, whatever order the workers finish in.
+//
+// The encoded animation is kept as a GIF file on disk, written while the
+// frames come in: a frame goes out as soon as it is encoded and its delay
+// is final (the next frame has come, or the animation is finished), so the
+// file is a valid GIF up to its last frame once a trailer is added, memory
+// stays flat over long recordings, and a program that dies loses at most the
+// frames of its last moment. The file is the caller's named one (a recovery
+// file), else an unnamed temporary file; memory takes over when neither can
+// be written.
 //
 // Not thread-safe: call every method from one thread (the workers are
-// internal).
+// internal), except FinishFile, which may come from any thread.
 class Animation {
  public:
-  explicit Animation(int worker_count = 0, std::size_t spill_threshold_bytes = std::size_t{32} << 20);
+  explicit Animation(int worker_count = 0);
   ~Animation();
   Animation(const Animation&) = delete;
   Animation& operator=(const Animation&) = delete;
 
-  // Starts a new, empty animation; anything held before is dropped.
-  void Start(const AnimationSettings& settings);
+  // Starts a new, empty animation written to `file` (taken over; see
+  // StoreFile); anything held before is dropped, its file finished.
+  void Start(const AnimationSettings& settings, StoreFile file = {});
   // Drops everything; the animation is not started any more.
   void Clear();
   bool started() const { return started_; }
+
+  // The animation is complete: waits for the encoding, writes the last
+  // frames and the trailer and pushes the file to the disk. Later frames are
+  // ignored. Safe from any thread, also while the owning thread is busy
+  // elsewhere (an emergency end).
+  void FinishFile();
+  // The animation has been saved elsewhere: its file loses its name (it is
+  // removed, its data stays readable until the animation is dropped).
+  void UnnameFile();
+  // The named file the animation is written to; empty once unnamed or when
+  // the file is unnamed from the start.
+  std::string file_path() const;
 
   // Adds a picture of image_width x image_height pixels (row stride =
   // image_width). A picture of another size than the animation is cut at the
@@ -59,13 +81,13 @@ class Animation {
   // Lengthens the last frame's delay; nothing happens before the first frame.
   void ExtendLastFrame(std::uint32_t delay_cs);
 
-  // Waits until every added frame is encoded.
+  // Waits until every added frame is encoded and written as far as it can be.
   void Wait();
   std::size_t frame_count() const;
-  // Encoded bytes held (in memory and in the spill file).
+  // Encoded bytes held (written, and waiting to be written).
   std::uint64_t encoded_bytes() const;
-  // The part of it moved to the temporary file.
-  std::uint64_t spilled_bytes() const;
+  // The part of it in memory rather than in the file.
+  std::uint64_t memory_bytes() const;
 
   // Writes the complete GIF file, each frame as soon as its worker has
   // finished it; `progress` (may be null) counts the frames written. Returns
@@ -76,28 +98,25 @@ class Animation {
  private:
   struct Job {
     std::uint64_t generation = 0;
-    std::size_t slot = 0;
+    std::uint64_t frame_number = 0;
     FrameRegion region;
     int max_parts = 1;  // images the frame may be split into
-  };
-  // One image of a frame.
-  struct Part {
-    EncodedRegion meta;             // its colour table and image data are emptied when spilled
-    std::int64_t file_offset = -1;  // where they are in the spill file, if there
-    std::uint64_t length = 0;
   };
   struct Frame {
     std::uint64_t delay_cs = 0;
     bool ready = false;
-    std::vector<Part> parts;  // drawn in order; all but the last show briefly
+    std::vector<EncodedRegion> parts;  // drawn in order; all but the last show briefly
   };
 
   void WorkerLoop();
-  void Store(Frame& frame, std::vector<EncodedRegion>&& encoded);  // caller holds mutex_
+  // The caller holds mutex_ through `lock`.
+  bool Writable(const Frame& frame) const;
+  void WriteFinishedFrames(std::unique_lock<std::mutex>& lock);
+  void AppendHead(Bytes& out) const;
+  void AppendFrame(Bytes& out, const Frame& frame) const;
   void DropAll(std::unique_lock<std::mutex>& lock);
-  bool ReadStored(const Part& part, Bytes& out) const;
-  template <typename Sink>
-  bool Emit(Sink&& sink, SaveProgress* progress);
+  bool EncodingDone() const { return queue_.empty() && in_flight_ == 0; }
+  bool Emit(const std::function<bool(const Bytes&)>& sink, SaveProgress* progress);
 
   AnimationSettings settings_;
   bool started_ = false;
@@ -112,13 +131,17 @@ class Animation {
   int in_flight_ = 0;
   bool stopping_ = false;
   std::uint64_t generation_ = 0;
+  // Frames not written yet; the first of them has number first_frame_.
   std::deque<Frame> frames_;
+  std::uint64_t first_frame_ = 0;
+  std::uint64_t pending_bytes_ = 0;  // encoded bytes in frames_
   std::vector<std::vector<Pixel>> spare_buffers_;
-  std::size_t memory_bytes_ = 0;
-  std::size_t spill_threshold_ = 0;
-  std::FILE* spill_ = nullptr;
-  std::uint64_t spill_size_ = 0;
-  bool spill_failed_ = false;
+  EncodedStore store_;
+  std::uint64_t written_bytes_ = 0;  // in store_, as far as its writer is done
+  bool head_written_ = false;
+  bool finishing_ = false;       // no more frames: the last delay is final
+  bool trailer_written_ = false;
+  bool writing_ = false;         // a thread is appending to store_
   std::vector<std::thread> workers_;
   // The global colour table, made by the first frame's worker; later frames
   // wait for it before they are encoded.

@@ -18,6 +18,8 @@ GifEncoder::GifEncoder(ImageDecoder decoder) : decoder_(std::move(decoder)) {
 
 void GifEncoder::SetDecoder(ImageDecoder decoder) { decoder_ = decoder ? std::move(decoder) : ImageDecoder(DecodeBmp); }
 
+void GifEncoder::SetFileOpener(std::function<StoreFile()> opener) { open_file_ = std::move(opener); }
+
 void GifEncoder::Clear() {
   if (animation_.started()) animation_.Start(settings_);
 }
@@ -39,7 +41,7 @@ GifResult GifEncoder::Begin(const GifHeaderOptions& header) {
   settings_.height = height;
   settings_.loop = header.Loop != 0;
   settings_.comment = header.Comment;
-  animation_.Start(settings_);
+  animation_.Start(settings_, open_file_ ? open_file_() : StoreFile{});
   return {true, {}};
 }
 
@@ -60,6 +62,8 @@ bool GifEncoder::AddFrame(const FrameOptions& options, std::span<const std::uint
   return true;
 }
 
+void GifEncoder::Finish() { animation_.FinishFile(); }
+
 GifResult GifEncoder::Save(const std::string& path, SaveProgress* progress) {
   if (!animation_.started()) return {false, "nothing to save: no animation was begun"};
   if (path.empty()) return {false, "no file name given"};
@@ -68,6 +72,8 @@ GifResult GifEncoder::Save(const std::string& path, SaveProgress* progress) {
   const std::string failure =
       ReplaceFile(path, [&](std::FILE* file) { return animation_.WriteTo(file, progress); });
   if (!failure.empty()) return {false, failure};
+  // The recording is safe in the user's file now.
+  animation_.UnnameFile();
   return {true, {}};
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -39,6 +40,10 @@ class GifEncoder {
   explicit GifEncoder(ImageDecoder decoder = DecodeBmp);
 
   void SetDecoder(ImageDecoder decoder);
+  // Called by every Begin for the file the new animation is written to while
+  // it is recorded (a recovery file). Without one, or when it gives no file,
+  // an unnamed temporary file is used.
+  void SetFileOpener(std::function<StoreFile()> opener);
 
   // Drops the frames of the current animation (the header stays).
   void Clear();
@@ -51,9 +56,14 @@ class GifEncoder {
   // a picture was taken. Ignored before Begin. Bytes that are empty or cannot
   // be decoded add no frame; their delay goes to the previous frame.
   bool AddFrame(const FrameOptions& options, std::span<const std::uint8_t> image_file_bytes);
+  // The recording is over: the animation's file is completed (last frame,
+  // trailer) and pushed to the disk. Later frames are ignored until the next
+  // Begin. Safe from any thread (an emergency end).
+  void Finish();
   // Writes the animation to `path` through a temporary file in the same
   // folder that is renamed over the target, so a failure never leaves a
-  // partial file. The animation stays, so Save can be called again. Fails
+  // partial file. The animation stays, so Save can be called again; once
+  // saved, its recovery file is removed (its data stays readable). Fails
   // (and writes nothing) before Begin or while the animation has no frames.
   // `progress`, when given, counts the frames written for another thread to
   // read.
@@ -61,10 +71,14 @@ class GifEncoder {
 
   bool begun() const { return animation_.started(); }
   std::size_t FrameCount() const { return animation_.frame_count(); }
+  // The recovery file of the current animation; empty when there is none or
+  // once the animation has been saved.
+  std::string RecoveryPath() const { return animation_.file_path(); }
   Animation& animation() { return animation_; }
 
  private:
   ImageDecoder decoder_;
+  std::function<StoreFile()> open_file_;
   Animation animation_;
   AnimationSettings settings_;
   DecodedImage scratch_;

@@ -152,6 +152,8 @@ void CaptureTick(app::AppState& state, app::MainWindow& window) {
 void StopRecording(app::AppState& state, app::MainWindow& window) {
   window.ShowCentred();
   window.时钟1.SetPeriod(0);
+  // The recording's file is whole from now on, whatever becomes of the save.
+  state.GifEncoder.Finish();
   SetRecordingButtons(window, false);
   // The main window is redrawn before the save dialog covers it.
   platform::ProcessPendingEvents();

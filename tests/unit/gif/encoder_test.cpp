@@ -172,18 +172,81 @@ TEST(GifRoundTrip, StaticAreasDoNotCrawlWhenDithered) {
   }
 }
 
-TEST(GifRoundTrip, SpilledAnimationWritesTheSameFile) {
-  // A spill threshold of 0 moves every encoded frame to the temporary file.
-  const std::vector<DecodedImage> frames = Sequence(ManyColours(64, 40, 2), 5);
-  Animation in_memory(2), spilled(2, 0);
-  for (Animation* a : {&in_memory, &spilled}) {
-    a->Start({64, 40, true, "s"});
-    for (const DecodedImage& f : frames) a->AddFrame(f.pixels, f.width, f.height, 10, DitherMode::kNone);
+TEST(AnimationFile, IsAValidGifUpToItsLastFinalFrameAfterEveryFrame) {
+  // A frame reaches the file once the next one has come (its delay is final
+  // then); the file plus a trailer is then a GIF of those frames, and
+  // finishing completes it. Saving gives the same bytes as the file.
+  const std::string path = ::testing::TempDir() + "animation-file.gif";
+  std::remove(path.c_str());
+  std::FILE* file = std::fopen(path.c_str(), "w+b");
+  ASSERT_NE(file, nullptr);
+  std::vector<DecodedImage> frames;
+  for (int i = 0; i < 5; ++i) frames.push_back(FewColours(64, 40, 6, i));
+  Animation animation(2);
+  animation.Start({64, 40, true, "s"}, {file, path, {}});
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    animation.AddFrame(frames[i].pixels, frames[i].width, frames[i].height, 10, DitherMode::kNone);
+    animation.Wait();
+    std::vector<std::uint8_t> bytes = ReadFile(path);
+    if (i == 0) {
+      EXPECT_TRUE(bytes.empty());
+      continue;
+    }
+    bytes.push_back(0x3B);
+    const DecodedGif gif = DecodeGif(bytes);
+    ASSERT_TRUE(gif.ok) << "after frame " << i;
+    ASSERT_EQ(gif.frames.size(), i);
+    EXPECT_EQ(gif.frames.back().pixels, frames[i - 1].pixels);
   }
-  const std::vector<std::uint8_t> bytes = spilled.ToBytes();
-  EXPECT_GT(spilled.spilled_bytes(), 0u);
-  EXPECT_EQ(bytes, in_memory.ToBytes());
-  EXPECT_EQ(DecodeGif(bytes).frames.size(), frames.size());
+  const std::vector<std::uint8_t> saved = animation.ToBytes();
+  animation.FinishFile();
+  EXPECT_EQ(ReadFile(path), saved);
+  EXPECT_EQ(DecodeGif(saved).frames.size(), frames.size());
+  // A finished animation takes no more frames.
+  animation.AddFrame(frames[0].pixels, 64, 40, 10, DitherMode::kNone);
+  EXPECT_EQ(animation.ToBytes(), saved);
+  animation.Clear();
+  EXPECT_EQ(ReadFile(path), saved) << "an unsaved recording's file stays";
+  std::remove(path.c_str());
+}
+
+TEST(AnimationFile, MemoryTakesOverWhenTheFileCannotBeWritten) {
+  // Every write to /dev/full fails: nothing may be lost.
+  const std::vector<DecodedImage> frames = Sequence(ManyColours(64, 40, 2), 4);
+  Animation on_disk(2), full_disk(2);
+  on_disk.Start({64, 40, true, "s"});
+  full_disk.Start({64, 40, true, "s"}, {std::fopen("/dev/full", "w+b"), {}, {}});
+  for (Animation* a : {&on_disk, &full_disk}) {
+    for (const DecodedImage& f : frames) a->AddFrame(f.pixels, f.width, f.height, 10, DitherMode::kNone);
+    a->Wait();
+  }
+  EXPECT_GT(full_disk.memory_bytes(), 0u);
+  EXPECT_EQ(full_disk.ToBytes(), on_disk.ToBytes());
+}
+
+TEST(AnimationFile, SavingRemovesTheRecoveryFileAndSavingAgainWorks) {
+  const std::string dir = ::testing::TempDir();
+  const std::string recovery = dir + "recovery-save.gif", first = dir + "first.gif", second = dir + "second.gif";
+  GifEncoder encoder;
+  int opened = 0;
+  encoder.SetFileOpener([&] {
+    ++opened;
+    return StoreFile{std::fopen(recovery.c_str(), "w+b"), recovery, {}};
+  });
+  ASSERT_TRUE(encoder.Begin({8, 8, 1, "c"}).ok);
+  EXPECT_EQ(encoder.RecoveryPath(), recovery);
+  const DecodedImage a = FewColours(8, 8, 3, 0), b = FewColours(8, 8, 3, 1);
+  for (const DecodedImage* img : {&a, &b, &a}) encoder.animation().AddFrame(img->pixels, 8, 8, 20, DitherMode::kNone);
+  encoder.Finish();
+  ASSERT_TRUE(encoder.Save(first).ok);
+  EXPECT_FALSE(std::filesystem::exists(recovery));
+  EXPECT_EQ(encoder.RecoveryPath(), "");
+  ASSERT_TRUE(encoder.Save(second).ok);
+  EXPECT_EQ(ReadFile(first), ReadFile(second));
+  EXPECT_EQ(DecodeGif(ReadFile(second)).frames.size(), 3u);
+  EXPECT_EQ(opened, 1);
+  std::remove(first.c_str());
+  std::remove(second.c_str());
 }
 
 TEST(GifRoundTrip, DelaysAndIdenticalFrames) {
