@@ -10,10 +10,9 @@
 #     OUT_DIR    logs, the saved GIF and soak.tsv (default /tmp/ostrel-soak)
 #   DITHER=yes answers the dithering question with Yes (default: No).
 #
-# Once a minute soak.tsv gets the program's resident memory, the load average,
-# the size of the recording files under $XDG_DATA_HOME/Ostrel Gif Maker/recovered/
-# and the size of every other regular file the program holds open (the
-# encoder's spill). At the end: ticks run against ticks due (the saved frames'
+# Once a minute soak.tsv gets the program's resident memory (and its peak),
+# its CPU time, the machine's load average and the size of the recording's
+# file under $XDG_DATA_HOME/Ostrel Gif Maker/recovered/. At the end: ticks run against ticks due (the saved frames'
 # delays add up to one frame delay per tick run), the save time and a full
 # decode of the file with giflib.
 set -euo pipefail
@@ -84,27 +83,18 @@ file_bytes() { # sizes of the regular files in a folder, added up
   [ -d "$1" ] || { echo 0; return 0; }
   find "$1" -maxdepth 1 -type f -printf '%s\n' 2>/dev/null | awk '{s += $1} END{print s + 0}'
 }
-open_file_bytes() { # regular files the program holds open, outside recovered/
-  local f s=0
-  for f in /proc/"$program_pid"/fd/*; do
-    local target
-    target=$(readlink "$f" 2>/dev/null) || continue
-    case "$target" in /*) ;; *) continue ;; esac
-    case "$target" in "$recovered_dir"/*) continue ;; esac
-    [[ "$target" == /dev/* || "$target" == /proc/* ]] && continue
-    s=$(( s + $(stat -L -c %s "$f" 2>/dev/null || echo 0) ))
-  done
-  echo "$s"
-}
-printf 'minute\trss_kb\thwm_kb\tload1\tload5\trecovered_bytes\tspill_bytes\tthreads\n' >"$OUT/soak.tsv"
+clock_ticks=$(getconf CLK_TCK)
+printf 'minute\trss_kb\thwm_kb\tcpu_s\tload1\tload5\trecovered_bytes\tthreads\n' >"$OUT/soak.tsv"
 sample() {
-  local rss hwm threads
+  local rss hwm threads cpu
   rss=$(awk '/^VmRSS/{print $2}' /proc/"$program_pid"/status)
+  # utime and stime: fields 14 and 15 of stat, counted after the command's closing bracket.
+  cpu=$(sed 's/.*) //' /proc/"$program_pid"/stat | awk -v hz="$clock_ticks" '{printf "%.1f", ($12 + $13) / hz}')
   hwm=$(awk '/^VmHWM/{print $2}' /proc/"$program_pid"/status)
   threads=$(awk '/^Threads/{print $2}' /proc/"$program_pid"/status)
   read -r l1 l5 _ </proc/loadavg
-  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$rss" "$hwm" "$l1" "$l5" \
-    "$(file_bytes "$recovered_dir")" "$(open_file_bytes)" "$threads" | tee -a "$OUT/soak.tsv"
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$rss" "$hwm" "$cpu" "$l1" "$l5" \
+    "$(file_bytes "$recovered_dir")" "$threads" | tee -a "$OUT/soak.tsv"
 }
 sample 0
 for m in $(seq "$minutes"); do
@@ -119,6 +109,7 @@ xdotool key F3
 stopped_ns=$(date +%s%N)
 recovered_before_save=$(file_bytes "$recovered_dir")
 dialog=$(wait_window '^保存录象图片$' 60) || fail "the save dialog did not appear"
+dialog_ms=$(( ($(date +%s%N) - stopped_ns) / 1000000 ))
 submit_path "$dialog" "$gif"
 saved_ns=$(date +%s%N)
 # The file appears by rename once it is whole; then the progress window goes.
@@ -146,6 +137,7 @@ ticks_run=$(( delay_total / frame_delay_cs ))
   echo "decode_ms $walk_ms"
   echo "gif_bytes $(stat -c %s "$gif")"
   echo "recovered_bytes_before_save $recovered_before_save after_save $recovered_after_save"
+  echo "stop_to_save_dialog_ms $dialog_ms"
   echo "save_ms_from_name $(( (done_ns - saved_ns) / 1000000 ))"
   echo "rss_kb_after_save $rss_after_save"
 } | tee "$OUT/soak-result.txt"
