@@ -24,11 +24,7 @@ click_close_button() {
 "$TOOLS/patternwindow" 1500 800 200 150 500 &
 pids+=($!)
 start_program
-click_hide_checkbox
-click_start_button
-answer_dither_question Escape
-sleep 3
-click_stop_button
+record_shown 3
 dialog=$(wait_window '^保存录象图片$' 30) || fail "the save dialog did not appear"
 xdotool windowmove "$dialog" 0 0  # the dialog opens over the main window's title bar
 sleep 0.5

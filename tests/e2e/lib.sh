@@ -211,6 +211,17 @@ record_seconds() {
   save_as "$2"
 }
 
+# record_shown N : keeps the main window on the screen, records the whole
+# screen with the buttons for N seconds without dithering and stops; the
+# save dialog then opens.
+record_shown() {
+  click_hide_checkbox
+  click_start_button
+  answer_dither_question Escape
+  sleep "$1"
+  click_stop_button
+}
+
 # wait_file_dialog -> the id of the program's save dialog for pictures (the
 # one with no title of its own): a framed window of the program that is
 # neither the main window nor one of the full-screen or toolbar windows.

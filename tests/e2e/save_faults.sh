@@ -28,11 +28,7 @@ dd if=/dev/zero of="$full/filler" bs=4k 2>/dev/null || true
 "$TOOLS/patternwindow" 1500 800 200 150 500 &
 pids+=($!)
 start_program
-click_hide_checkbox
-click_start_button
-answer_dither_question Escape
-sleep 3
-click_stop_button
+record_shown 3
 dialog=$(wait_window '^保存录象图片$' 30) || fail "the save dialog did not appear"
 
 # expect_refused DIALOG PATH FOLDER : the name is given, an error box comes,
