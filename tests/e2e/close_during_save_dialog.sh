@@ -21,7 +21,7 @@ click_close_button() {
   xdotool mousemove --sync $((x + w - 11)) $((y - top / 2)) click 1
 }
 
-"$TOOLS/patternwindow" 1500 800 200 150 500 &
+"$TOOLS/patternwindow" 1500 800 200 150 300 &
 pids+=($!)
 start_program
 record_shown 3

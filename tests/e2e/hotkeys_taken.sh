@@ -10,6 +10,7 @@ mkdir -p "$OUT"
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/message_boxes.sh"
 title='^热键不可用$'
+export XDG_DATA_HOME=$OUT/data
 
 # hold_keys KEY... : xbindkeys grabs the keys (running "true" on a press).
 hold_keys() {
@@ -35,7 +36,7 @@ expect_one_box() {
 hold_keys F2
 start_program
 expect_one_box
-"$TOOLS/patternwindow" 1500 800 200 150 500 &
+"$TOOLS/patternwindow" 1500 800 200 150 300 &
 pids+=($!)
 click_hide_checkbox
 click_start_button

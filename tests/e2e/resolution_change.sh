@@ -10,6 +10,7 @@ rm -rf "$OUT"
 mkdir -p "$OUT"
 source "$(dirname "$0")/lib.sh"
 gif="$OUT/resized.gif"
+export XDG_DATA_HOME=$OUT/data
 restore_screen() { xrandr --fb 1920x1080 >/dev/null 2>&1 || true; }
 trap 'cleanup_processes; restore_screen' EXIT
 screen_size() { xdpyinfo | awk '/dimensions:/{print $2}'; }

@@ -25,7 +25,7 @@ mount -t tmpfs -o size=64k,ro tmpfs "$read_only" && mounted+=("$read_only")
 dd if=/dev/zero of="$full/filler" bs=4k 2>/dev/null || true
 [ "$(df --output=avail "$full" | tail -n 1)" -lt 8 ] || fail "the tmpfs is not full"
 
-"$TOOLS/patternwindow" 1500 800 200 150 500 &
+"$TOOLS/patternwindow" 1500 800 200 150 300 &
 pids+=($!)
 start_program
 record_shown 3
