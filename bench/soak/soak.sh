@@ -33,11 +33,11 @@ fi
 
 build=$2 minutes=$3 OUT=$4
 PROGRAM=$build/ostrel-gif-maker TOOLS=$build
+source "$root/tests/e2e/lib.sh"
+trap 'echo "soak.sh: stopped at line $LINENO" >&2' ERR
 export XDG_CONFIG_HOME=$OUT/config XDG_DATA_HOME=$OUT/data
 rm -rf "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
-source "$root/tests/e2e/lib.sh"
-trap 'echo "soak.sh: stopped at line $LINENO" >&2' ERR
 gif="$OUT/soak.gif"
 rm -f "$gif"
 recovered_dir="$XDG_DATA_HOME/Ostrel Gif Maker/recovered"

@@ -6,6 +6,8 @@
 #include "app/command_line.h"
 #include "app/main_window.h"
 #include "platform/application.h"
+#include "platform/emergency_end.h"
+#include "recording/recovered_recordings.h"
 #include "recording/recovery_file.h"
 
 int main(int argc, char** argv) {
@@ -27,8 +29,12 @@ int main(int argc, char** argv) {
   ostrel::app::AppState state;
   // Every recording is written to a file of its own while it is made.
   state.GifEncoder.SetFileOpener(ostrel::recording::OpenRecoveryFile);
+  // Asked to stop by the session, or left without a display: the recording's
+  // file is completed before the program ends.
+  ostrel::platform::EmergencyEnd emergency_end([&state] { state.GifEncoder.Finish(); });
   ostrel::app::MainWindow main_window(state);
   main_window.Load();
+  ostrel::recording::TellAboutRecoveredRecordings(main_window);
   main_window.ReportTakenHotkeys();
   application.RunUntilDestroyed(main_window);
   return 0;

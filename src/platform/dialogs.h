@@ -41,4 +41,7 @@ Answer AskYesNo(Form* owner, std::string_view title, std::string_view text);
 // A message box with an OK button, for errors the user must know about.
 void ShowError(Form* owner, std::string_view title, std::string_view text);
 
+// A message box with an OK button, for news the user must know about.
+void ShowInformation(Form* owner, std::string_view title, std::string_view text);
+
 }  // namespace ostrel::platform

@@ -4,7 +4,14 @@
 
 caption='GIF屏幕录象工具 V1.02 By Vannick'
 pids=()
-cleanup_processes() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+# The recordings the program keeps in its data folder go to a folder of this
+# test's own, so that no test meets another's unsaved recordings at start-up.
+data_home=$(mktemp -d)
+export XDG_DATA_HOME="$data_home"
+cleanup_processes() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$data_home"
+}
 trap cleanup_processes EXIT
 
 fail() {

@@ -5,7 +5,8 @@
 #
 # --wm starts openbox, --compositor starts xcompmgr (needed for window opacity),
 # --without leaves an extension out of the server (MIT-SHM, say).
-# The display is exported as DISPLAY; everything started here is ended on exit.
+# The display is exported as DISPLAY, the server's process id as XVFB_PID;
+# everything started here is ended on exit.
 set -euo pipefail
 size=1920x1080
 wm=0
@@ -37,6 +38,8 @@ mkfifo "$fifo_dir/display"
 Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset -ac "${extensions[@]}" 3>"$fifo_dir/display" \
   >"$fifo_dir/xvfb.log" 2>&1 &
 pids+=($!)
+# For tests that take the display away.
+export XVFB_PID=$!
 read -r -t 30 display <"$fifo_dir/display" || { echo "Xvfb did not start:" >&2; cat "$fifo_dir/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$display"
 

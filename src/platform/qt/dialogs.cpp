@@ -67,4 +67,9 @@ void ShowError(Form* owner, std::string_view title, std::string_view text) {
   box.exec();
 }
 
+void ShowInformation(Form* owner, std::string_view title, std::string_view text) {
+  QMessageBox box(QMessageBox::Information, ToQt(title), ToQt(text), QMessageBox::Ok, ParentOf(owner));
+  box.exec();
+}
+
 }  // namespace ostrel::platform
