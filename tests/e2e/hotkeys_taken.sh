@@ -33,14 +33,16 @@ expect_one_box() {
   return 0
 }
 
+"$TOOLS/patternwindow" 1500 800 200 150 300 &
+pids+=($!)
+wait_window '^pattern$' 30 >/dev/null || fail "the pattern window did not appear"
 hold_keys F2
 start_program
 expect_one_box
-"$TOOLS/patternwindow" 1500 800 200 150 300 &
-pids+=($!)
 click_hide_checkbox
 click_start_button
 answer_dither_question Escape
+wait_first_frames
 sleep 3
 xdotool key F3
 gif="$OUT/started with the button.gif"

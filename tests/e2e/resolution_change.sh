@@ -25,6 +25,7 @@ pids+=($!)
 start_program
 xdotool key F2
 answer_dither_question Escape
+wait_first_frames
 sleep 2
 xrandr --fb 1280x720 >/dev/null 2>&1 || true
 [ "$(screen_size)" = 1280x720 ] || fail "the screen did not shrink: $(screen_size)"
