@@ -62,11 +62,15 @@ rmdir "$gone"
 expect_refused "$dialog" "recording.gif" "$OUT"
 [ -e "$gone" ] && fail "the removed folder came back"
 
+# The same recording: as many frames as its own file kept through the failures.
+kept_frames=$("$TOOLS/gifdump" "$recovered"/*.gif | awk '/^frames /{print $2}')
 rescued="$OUT/rescued.gif"
 dialog=$(open_save_dialog) || fail "no save dialog"
 submit_path "$dialog" "$rescued"
 for _ in $(seq 300); do [ -s "$rescued" ] && break; sleep 0.1; done
 check_recording "$rescued"
+saved_frames=$("$TOOLS/gifdump" "$rescued" | awk '/^frames /{print $2}')
+[ "$saved_frames" = "$kept_frames" ] || fail "saved $saved_frames frames of the $kept_frames recorded"
 ls "$OUT" | grep -q '\.tmp$' && fail "a temporary file stays in $OUT"
 close_program
 echo "PASS: full disk, read-only folder and a vanished folder refused with a message; the recording saved afterwards"
