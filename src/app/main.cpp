@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
   ostrel::app::MainWindow main_window(state);
   main_window.Load();
   ostrel::recording::TellAboutRecoveredRecordings(main_window);
+  main_window.ReportTakenHotkeys();
   application.RunUntilDestroyed(main_window);
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "markers/marker_host_window.h"
+#include "platform/dialogs.h"
 #include "platform/key_grab.h"
 #include "recording/recording.h"
 #include "selection/selection_mode.h"
@@ -80,19 +81,30 @@ void MainWindow::ShowCaptureInterval() { 标签2.SetText(std::to_string(滑块�
 
 void MainWindow::Created() {
   // F2 and F3 reach the recording from any application, whatever the
-  // buttons' states. A key another program holds simply does nothing.
+  // buttons' states. A key another program holds is reported once the
+  // window shows; the buttons still work.
   const platform::WindowHandle window = SystemHandle();
-  state_.HotkeyObject.Register(window, 0, platform::kVirtualKeyF2,
-                               [this](platform::WindowHandle, unsigned, std::uintptr_t, std::intptr_t) -> std::intptr_t {
-                                 recording::StartRecording(state_, *this);
-                                 return 0;
-                               });
-  state_.HotkeyObject.Register(window, 0, platform::kVirtualKeyF3,
-                               [this](platform::WindowHandle, unsigned, std::uintptr_t, std::intptr_t) -> std::intptr_t {
-                                 recording::StopRecording(state_, *this);
-                                 return 0;
-                               });
+  const std::int32_t start_id =
+      state_.HotkeyObject.Register(window, 0, platform::kVirtualKeyF2,
+                                   [this](platform::WindowHandle, unsigned, std::uintptr_t, std::intptr_t) -> std::intptr_t {
+                                     recording::StartRecording(state_, *this);
+                                     return 0;
+                                   });
+  const std::int32_t stop_id =
+      state_.HotkeyObject.Register(window, 0, platform::kVirtualKeyF3,
+                                   [this](platform::WindowHandle, unsigned, std::uintptr_t, std::intptr_t) -> std::intptr_t {
+                                     recording::StopRecording(state_, *this);
+                                     return 0;
+                                   });
+  auto outcome = [](std::int32_t id) { return id != 0 ? Registration::Registered : Registration::Refused; };
+  taken_hotkeys_ = WhichHotkeysTaken(outcome(start_id), outcome(stop_id));
   state_.DitherEnabled = 0;
+}
+
+void MainWindow::ReportTakenHotkeys() {
+  if (taken_hotkeys_ == TakenHotkeys::None) return;
+  platform::ShowError(this, kHotkeysTakenTitle, HotkeysTakenText(taken_hotkeys_));
+  taken_hotkeys_ = TakenHotkeys::None;
 }
 
 void MainWindow::SwitchMarkers() {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/taken_hotkeys.h"
 #include "platform/canvas.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
@@ -61,6 +62,11 @@ class MainWindow : public platform::Form {
   // "提示": shows or hides the corner markers as the box says.
   void SwitchMarkers();
 
+  // Tells the user, once, which of F2 and F3 another program held when
+  // this window was created; nothing when both were free. Call it once the
+  // window is shown.
+  void ReportTakenHotkeys();
+
   // The marker host while loaded (and after, until the next load).
   markers::MarkerHostWindow* MarkerHost() const { return marker_host_.get(); }
 
@@ -73,6 +79,7 @@ class MainWindow : public platform::Form {
 
   AppState& state_;
   std::unique_ptr<markers::MarkerHostWindow> marker_host_;
+  TakenHotkeys taken_hotkeys_ = TakenHotkeys::None;
 };
 
 }  // namespace ostrel::app

@@ -218,6 +218,30 @@ record_seconds() {
   save_as "$2"
 }
 
+# wait_first_frames : until the recording's file in the data folder holds
+# its first frames. On a busy machine the first ticks of a large area can
+# take seconds; a test that records "N seconds" means N seconds of frames.
+wait_first_frames() {
+  local folder="$XDG_DATA_HOME/Ostrel Gif Maker/recovered"
+  for _ in $(seq 600); do
+    [ -n "$(find "$folder" -maxdepth 1 -name '*.gif' -size +0 2>/dev/null)" ] && return 0
+    sleep 0.1
+  done
+  fail "no frames written in $folder after a minute"
+}
+
+# record_shown N : keeps the main window on the screen, records the whole
+# screen with the buttons for N seconds of frames without dithering and
+# stops; the save dialog then opens.
+record_shown() {
+  click_hide_checkbox
+  click_start_button
+  answer_dither_question Escape
+  wait_first_frames
+  sleep "$1"
+  click_stop_button
+}
+
 # wait_file_dialog -> the id of the program's save dialog for pictures (the
 # one with no title of its own): a framed window of the program that is
 # neither the main window nor one of the full-screen or toolbar windows.

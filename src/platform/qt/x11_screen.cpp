@@ -239,6 +239,25 @@ XImagePtr ReadThroughConnection(Display* display, int x, int y, int width, int h
   return image;
 }
 
+// The root window's size now. Xlib's own record of the screen size
+// (DisplayWidth, DisplayHeight) is what the server said at connection time:
+// after a RandR change it is stale, and reading a rectangle it claims is on
+// the screen fails with BadMatch. One round trip asks the server instead.
+Size CurrentRootSize(Display* display) {
+  const int screen = DefaultScreen(display);
+  Window root = 0;
+  int x = 0;
+  int y = 0;
+  unsigned width = 0;
+  unsigned height = 0;
+  unsigned border = 0;
+  unsigned depth = 0;
+  if (!XGetGeometry(display, RootWindow(display, screen), &root, &x, &y, &width, &height, &border, &depth)) {
+    return {DisplayWidth(display, screen), DisplayHeight(display, screen)};
+  }
+  return {static_cast<int>(width), static_cast<int>(height)};
+}
+
 }  // namespace
 
 namespace x11 {
@@ -261,8 +280,7 @@ Size PrimaryScreenSize() {
   // positions are measured in.
   Display* display = ToolkitDisplay();
   if (display == nullptr) return {};
-  const int screen = DefaultScreen(display);
-  return {DisplayWidth(display, screen), DisplayHeight(display, screen)};
+  return CurrentRootSize(display);
 }
 
 Point PointerPosition() {
@@ -288,9 +306,11 @@ ImageBytes CaptureScreenRect(int left, int top, int right, int bottom) {
   if (display == nullptr) return {};
 
   // The part of the rectangle that lies on the screen; the rest stays black.
+  // The screen can change size during a recording; the rectangle keeps its own.
+  const Size root = CurrentRootSize(display);
   const int screen = DefaultScreen(display);
-  const std::optional<CaptureArea> capture = PlanCapture(
-      left, top, right, bottom, {0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)});
+  const std::optional<CaptureArea> capture =
+      PlanCapture(left, top, right, bottom, {0, 0, root.width, root.height});
   if (!capture) return {};
   ImageBytes bmp = MakeBlackBmp32(capture->Width(), capture->Height());
   if (bmp.empty() || !capture->AnyOnScreen()) return bmp;

@@ -257,6 +257,28 @@ TEST_F(CaptureTest, EachCaptureShowsTheScreenAsItIsNow) {
   }
 }
 
+// The screen shrinks (RandR) while the program runs: the size and the
+// captures follow the server at once; what no longer lies on the screen
+// comes back black, and the shared-memory path keeps working.
+TEST_F(CaptureTest, AfterTheScreenShrinksSizeAndCapturesFollowIt) {
+  const auto resize = [](const char* size) { return QProcess::execute("xrandr", {"--fb", size}) >= 0; };
+  ASSERT_TRUE(resize("1280x720"));
+  const bool shrunk = WaitFor([] { return PrimaryScreenSize() == Size{1280, 720}; });
+  // Across the new right edge: the middle window's right part stays on the screen.
+  const ImageBytes bmp = CaptureScreenRect(900, 450, 1400, 500);
+  const x11::CaptureMethod method = x11::LastCaptureMethod();
+  resize("1920x1080");
+  ASSERT_TRUE(shrunk) << "size still " << PrimaryScreenSize().width << "x" << PrimaryScreenSize().height;
+  ExpectBmpHeader(bmp, 500, 50);
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(method, x11::CaptureMethod::kSharedMemory);
+  EXPECT_EQ(BmpPixel(bmp, 500, 0, 0), PatternAt(200, 50, kMiddleSeed));
+  EXPECT_EQ(BmpPixel(bmp, 500, 99, 49), PatternAt(299, 99, kMiddleSeed));
+  EXPECT_EQ(BmpPixel(bmp, 500, 380, 0), 0u);  // x 1280: beyond the smaller screen
+  EXPECT_EQ(BmpPixel(bmp, 500, 499, 49), 0u);
+  EXPECT_TRUE(WaitFor([] { return PrimaryScreenSize() == Size{1920, 1080}; }));
+}
+
 TEST(PointerPosition, FollowsThePointerMovedByXdotool) {
   for (const QPoint p : {QPoint(321, 654), QPoint(0, 0), QPoint(1919, 1079), QPoint(960, 17)}) {
     ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", QString::number(p.x()), QString::number(p.y())}), 0);
