@@ -22,6 +22,9 @@ pids+=($!)
 # White where the smaller screen will not reach.
 "$TOOLS/patternwindow" 1500 800 200 150 100000 '#ffffff' &
 pids+=($!)
+# A busy machine can take seconds to map it; the first frame must hold it.
+for _ in $(seq 100); do [ "$(screen_pixel 1600 875)" = "255 255 255" ] && break; sleep 0.1; done
+[ "$(screen_pixel 1600 875)" = "255 255 255" ] || fail "the white window did not show"
 start_program
 xdotool key F2
 answer_dither_question Escape
