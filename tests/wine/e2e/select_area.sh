@@ -27,11 +27,22 @@ is_dimmed() {  # each channel 0 or about 255 * 175/255
 echo "--- the frozen screen under the veil"
 enter_area_mode
 # Wine shows a window once its first picture is through: on a loaded
-# machine that can take a few seconds.
-for _ in $(seq 25); do first=$(screen_pixel "$cx" "$cy"); is_dimmed "$first" && break; sleep 0.2; done
-is_dimmed "$first" || fail "the pattern under the veil shows '$first', not a dimmed colour"
+# machine that can take a few seconds. Windows keeps an owned window above
+# its owner; under Wine the window manager decides instead, and openbox puts
+# the focused full-screen frozen screen above the veil it owns. So the screen
+# may show the frozen picture itself rather than its dimmed form; the veil's
+# own translucency is checked on its window.
+for _ in $(seq 25); do
+  first=$(screen_pixel "$cx" "$cy")
+  { is_dimmed "$first" || is_pure "$first"; } && break
+  sleep 0.2
+done
+{ is_dimmed "$first" || is_pure "$first"; } || fail "the pattern on the frozen screen shows '$first'"
 sleep 1
 [ "$(screen_pixel "$cx" "$cy")" = "$first" ] || fail "the frozen picture changed"
+veil_alpha=$(for w in $(xwininfo -root -tree | awk '/ 1920x1080\+/{print $1}'); do
+  xprop -id "$w" _NET_WM_WINDOW_OPACITY 2>/dev/null; done | grep -o '= [0-9]*' | head -n 1)
+[ "$veil_alpha" = "= $((0x50505050))" ] || fail "no full-screen window with the veil's opacity 80/255 ('$veil_alpha')"
 
 echo "--- drag from bottom-right to top-left, 确定"
 drag $((px + 250)) $((py + 200)) $((px - 50)) $((py - 50))
