@@ -199,19 +199,6 @@ Form::Form(const FormDesign& design, Form* owner)
   if (owner_) owner_->AdoptOwned(this);
 }
 
-Form::~Form() {
-  // The subclass is already gone: its handlers must not run now.
-  OnAboutToBeDestroyed = nullptr;
-  OnPositionChanged = nullptr;
-  Destroy();
-  if (owner_) owner_->ReleaseOwned(this);
-  for (Form* owned : owned_) owned->owner_ = nullptr;
-}
-
-void Form::AdoptOwned(Form* owned) { owned_.push_back(owned); }
-
-void Form::ReleaseOwned(Form* owned) { std::erase(owned_, owned); }
-
 void Form::Load(Modality modality) {
   if (loaded_ || destroyed_) return;
   loaded_ = true;
@@ -308,12 +295,6 @@ void Form::MoveTo(Point position) {
   // Synchronous, and deduplicated against the toolkit's later report of the
   // same move.
   NotifyPositionObserved(position);
-}
-
-void Form::NotifyPositionObserved(Point position) {
-  if (position == last_position_) return;
-  last_position_ = position;
-  if (OnPositionChanged) OnPositionChanged();
 }
 
 void Form::SetBackgroundColour(Colour colour) {

@@ -268,22 +268,6 @@ Form::Form(const FormDesign& design, Form* owner)
   if (owner_) owner_->AdoptOwned(this);
 }
 
-Form::~Form() {
-  // The subclass is already gone: its handlers must not run now.
-  OnAboutToBeDestroyed = nullptr;
-  OnPositionChanged = nullptr;
-  OnLeftButtonDown = nullptr;
-  OnMouseMove = nullptr;
-  OnLeftButtonUp = nullptr;
-  Destroy();
-  if (owner_) owner_->ReleaseOwned(this);
-  for (Form* owned : owned_) owned->owner_ = nullptr;
-}
-
-void Form::AdoptOwned(Form* owned) { owned_.push_back(owned); }
-
-void Form::ReleaseOwned(Form* owned) { std::erase(owned_, owned); }
-
 void Form::Load(Modality modality) {
   if (loaded_ || destroyed_) return;
   loaded_ = true;
@@ -377,12 +361,6 @@ void Form::MoveTo(Point position) {
   if (hwnd == nullptr) return;
   // WM_WINDOWPOSCHANGED reports the move from inside this call.
   SetWindowPos(hwnd, nullptr, position.x, position.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-void Form::NotifyPositionObserved(Point position) {
-  if (position == last_position_) return;
-  last_position_ = position;
-  if (OnPositionChanged) OnPositionChanged();
 }
 
 void Form::SetBackgroundColour(Colour colour) {
