@@ -200,6 +200,18 @@ drag() {
   xdotool mouseup 1
 }
 
+# drag_slowly X0 Y0 X1 Y1 : a press, moves the marker's 50 ms timer can follow, a release.
+drag_slowly() {
+  xdotool mousemove --sync "$1" "$2" mousedown 1
+  sleep 0.2
+  for i in 1 2 3 4; do
+    xdotool mousemove --sync $(($1 + ($3 - $1) * i / 4)) $(($2 + ($4 - $2) * i / 4))
+    sleep 0.2
+  done
+  xdotool mouseup 1
+  sleep 0.3
+}
+
 # enter_area_mode : 选择区域, answer No, wait for the frozen screen and its veil.
 enter_area_mode() {
   click_select_area_button

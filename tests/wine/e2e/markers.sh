@@ -8,18 +8,6 @@ EXE=$1 TOOLS=$2 WINTOOLS=$3 OUT=$4
 mkdir -p "$OUT"
 source "$(dirname "$0")/lib.sh"
 
-# drag_slowly X0 Y0 X1 Y1 : a press, moves the marker's 50 ms timer can follow, a release.
-drag_slowly() {
-  xdotool mousemove --sync "$1" "$2" mousedown 1
-  sleep 0.2
-  for i in 1 2 3 4; do
-    xdotool mousemove --sync $(($1 + ($3 - $1) * i / 4)) $(($2 + ($4 - $2) * i / 4))
-    sleep 0.2
-  done
-  xdotool mouseup 1
-  sleep 0.3
-}
-
 start_program
 click_hide_checkbox
 
