@@ -1,7 +1,8 @@
 #include "gif/encoded_store.h"
 
+#include "gif/file_offset.h"
+
 #include <algorithm>
-#include <climits>
 #include <filesystem>
 #include <system_error>
 
@@ -10,10 +11,6 @@ namespace {
 
 constexpr auto kSyncInterval = std::chrono::seconds(1);
 constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
-
-bool SeekTo(std::FILE* file, std::uint64_t offset) {
-  return offset <= static_cast<std::uint64_t>(LONG_MAX) && std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0;
-}
 
 std::filesystem::path FromUtf8(const std::string& text) {
   return std::filesystem::path(std::u8string(text.begin(), text.end()));
@@ -94,7 +91,7 @@ void EncodedStore::Append(const Bytes& bytes) {
   if (!file_failed_) {
     // A failed write may leave part of the bytes in the file; they lie past
     // file_size_ and are never read.
-    if (SeekTo(file_, file_size_) && std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size() &&
+    if (SeekFile(file_, file_size_) && std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size() &&
         std::fflush(file_) == 0) {
       file_size_ += bytes.size();
       if (!dirty_) {
@@ -135,7 +132,7 @@ bool EncodedStore::CopyTo(std::uint64_t from, std::uint64_t to,
       if (from < file_size_) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kCopyChunk, std::min(to, file_size_) - from));
         chunk.resize(n);
-        if (!SeekTo(file_, from) || std::fread(chunk.data(), 1, n, file_) != n) return false;
+        if (!SeekFile(file_, from) || std::fread(chunk.data(), 1, n, file_) != n) return false;
       } else {
         const std::size_t at = static_cast<std::size_t>(from - file_size_);
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kCopyChunk, to - from));

@@ -1,12 +1,12 @@
 #include "recording/recovered_recordings.h"
 
 #include <algorithm>
-#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <system_error>
 
+#include "gif/file_offset.h"
 #include "gif/gif_scan.h"
 #include "platform/dialogs.h"
 #include "platform/locked_file.h"
@@ -51,8 +51,7 @@ Repair CompleteRecording(std::FILE* file) {
   if (!scan.is_gif || scan.images == 0) return Repair::kNoFrame;
   if (scan.has_trailer) return Repair::kWhole;
   const std::uint8_t trailer = 0x3B;
-  if (scan.whole_length > static_cast<std::uint64_t>(LONG_MAX) ||
-      std::fseek(file, static_cast<long>(scan.whole_length), SEEK_SET) != 0 ||
+  if (!gif::SeekFile(file, scan.whole_length) ||
       std::fwrite(&trailer, 1, 1, file) != 1 || !platform::TruncateFile(file, scan.whole_length + 1) ||
       !platform::SyncFile(file)) {
     return Repair::kFailed;
