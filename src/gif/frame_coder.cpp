@@ -235,9 +235,9 @@ constexpr double kMinEntryGain = 1000;
 // text and pictures), in weight units (see WeighColours) of error: such a
 // picture is drawn over a moment later, and its anti-aliased text rims take
 // far coarser shades than a still page can, while its flat areas and
-// gradients keep theirs. Measured on scrolled pages: a fifth fewer bytes,
+// gradients keep theirs. Measured on scrolled pages: 10-14 % fewer bytes,
 // SSIM still above a two-pass 256-colour palette's.
-constexpr double kMovingEntryGain = 30000;
+constexpr double kMovingEntryGain = 100000;
 
 // Grown palettes serve flat colours and text best. A picture with more
 // distinct colours than this may hold smooth gradients, which a grown
