@@ -231,12 +231,18 @@ enum class PaletteBuild { kGreedy, kCuts };
 // share entries, and fewer entries give shorter LZW data.
 constexpr double kMinEntryGain = 1000;
 
-// The same for a moving picture with many colours (a scrolled page, its
-// text and pictures), in weight units (see WeighColours) of error: such a
-// picture is drawn over a moment later, and its anti-aliased text rims take
-// far coarser shades than a still page can, while its flat areas and
-// gradients keep theirs. Measured on scrolled pages: 10-14 % fewer bytes,
-// SSIM still above a two-pass 256-colour palette's.
+// The same for pictures with many colours, where the palette cannot keep
+// them all, in weight units of error (see WeighColours: an error on an
+// edge's anti-aliased rim weighs 1/16 of one in a flat area or gradient, as
+// it shows that much less). A settled picture stays on screen: its entries
+// go where errors show (SSIM rises on UI and desktop pictures, and fewer
+// rim shades cost fewer bytes). A moving picture (a scrolled page, its text
+// and pictures) is drawn over a moment later, and its rims take far coarser
+// shades still. Measured: settled, 4000 against 1000 unweighed gave
+// ui-clicks +0.00003 SSIM, the editor 4 % fewer bytes; moving, 100000 gave
+// scrolled pages 10-14 % fewer bytes with SSIM still above a two-pass
+// 256-colour palette's (above about 160000 the cut palette wins and bytes rise).
+constexpr double kSettledEntryGain = 4000;
 constexpr double kMovingEntryGain = 100000;
 
 // Grown palettes serve flat colours and text best. A picture with more
@@ -248,10 +254,10 @@ constexpr std::size_t kManyColours = 1024;
 // Squared error a byte is worth, when two palettes are compared.
 constexpr double kErrorPerByte = 30;
 
-// Pictures that get the moving picture's coarser palette: the first frame
-// (its palette becomes the global table) and settled pictures keep the fine one.
-bool TakesCoarseShades(const FrameRegion& region) {
-  return region.motion == Motion::kMoving && !region.make_shared;
+// Entry threshold for a picture with many colours: the first frame (its
+// palette becomes the global table) counts as settled.
+double WeighedEntryGain(const FrameRegion& region) {
+  return region.motion == Motion::kMoving && !region.make_shared ? kMovingEntryGain : kSettledEntryGain;
 }
 
 // The summed squared error of `palette` over `weighted` colours (see
@@ -274,10 +280,10 @@ struct MapBuffers {
 // The frame with a palette of its own. `palette_out` receives the colours;
 // `error_out` the summed squared error of the changed pixels when they were
 // mapped without dithering (0 when exact). When table and data would exceed
-// `limit` bytes, the image data is left empty. For a picture that
-// TakesCoarseShades with many colours, `masked_error` receives the error
-// weighed by WeighColours (else 0); the grown palette's call weighs the
-// colours, the cut palette's call after it for the same region reuses them.
+// `limit` bytes, the image data is left empty. For a screen picture with
+// many colours, `masked_error` receives the error weighed by WeighColours
+// (else 0); the grown palette's call weighs the colours, the cut palette's
+// call after it for the same region reuses them.
 EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, PaletteBuild build, MapBuffers& buffers,
                           std::vector<Pixel>& palette, std::uint64_t& error_out, bool& many_colours, LzwRetry& retry,
                           std::size_t limit, double& masked_error) {
@@ -323,12 +329,12 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, PaletteBu
     // takes the cut palette, which spreads entries evenly over gradients.
     const bool many = counts.size() > kManyColours;
     thread_local std::vector<ColourCount> weighted;
-    const bool coarse = screen_like && many && TakesCoarseShades(region) && !dither;
+    const bool weigh = screen_like && many && !dither;
     if (screen_like && build == PaletteBuild::kGreedy && !(dither && many)) {
       palette.clear();  // CollectExactPalette left the colours it saw
-      if (coarse) {
+      if (weigh) {
         WeighColours(pixels, region.width, counts, weighted);
-        RefineOnColours(weighted, colour_limit, kMovingEntryGain, palette);
+        RefineOnColours(weighted, colour_limit, WeighedEntryGain(region), palette);
       } else {
         RefineOnColours(counts, colour_limit, kMinEntryGain, palette);
       }
@@ -340,7 +346,7 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, PaletteBu
       palette = QuantizeColours(pixels, std::min(colour_limit, kPhotoColours), 0, 1, dither ? nullptr : &cells);
     }
     const int t = transparency ? static_cast<int>(palette.size()) : -1;
-    if (coarse) masked_error = MaskedError(weighted, palette);
+    if (weigh) masked_error = MaskedError(weighted, palette);
     if (dither) {
       NearestColour nearest(palette);
       MapDithered(region, nearest, screen_like, palette, indices, t);
@@ -428,10 +434,8 @@ EncodedRegion EncodeLocalBest(const FrameRegion& region, int colour_limit, std::
   EncodedRegion enc = EncodeLocal(region, colour_limit, PaletteBuild::kGreedy, buffers[0], palette, error_out,
                                   many_colours, retry, limit, masked);
   if (!many_colours) return enc;
-  // A moving picture's palettes are compared by the error that shows.
-  const bool masked_cost = TakesCoarseShades(region);
-  const double cost =
-      enc.image_data.empty() ? static_cast<double>(limit) : ByteCost(enc, masked_cost ? masked : error_out);
+  // Compared by the error that shows.
+  const double cost = enc.image_data.empty() ? static_cast<double>(limit) : ByteCost(enc, masked);
   std::vector<Pixel> cut_palette;
   std::uint64_t cut_error = 0;
   LzwRetry cut_retry;
@@ -439,7 +443,7 @@ EncodedRegion EncodeLocalBest(const FrameRegion& region, int colour_limit, std::
   const std::size_t cut_limit = cost < static_cast<double>(limit) ? static_cast<std::size_t>(cost) : limit;
   EncodedRegion cut = EncodeLocal(region, colour_limit, PaletteBuild::kCuts, buffers[1], cut_palette, cut_error,
                                   unused, cut_retry, cut_limit, cut_masked);
-  if (!cut.image_data.empty() && (enc.image_data.empty() || ByteCost(cut, masked_cost ? cut_masked : cut_error) < cost)) {
+  if (!cut.image_data.empty() && (enc.image_data.empty() || ByteCost(cut, cut_masked) < cost)) {
     enc = std::move(cut);
     palette = std::move(cut_palette);
     error_out = cut_error;
