@@ -2,11 +2,16 @@
 // calling thread: a 1920x1080 frame in which every pixel changed, in many
 // colours, and a typing-sized change (under 50k pixels). Prints the median
 // thread CPU time of each in milliseconds.
+//
+// `gifmicro [full|dither|typing] [RUNS]` runs one of them only, RUNS times
+// (for callgrind, whose instruction counts do not depend on machine load).
 #include <time.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "gif/frame_coder.h"
@@ -71,17 +76,26 @@ FrameRegion TypingChange() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 0;
+  const auto wanted = [&](const char* name) { return only.empty() || only == name; };
   const FrameRegion full = FullFrame(1920, 1080);
   std::size_t bytes = 0;
-  const double full_ms = MedianMs(9, [&] { bytes = EncodeRegion(full).image_data.size(); });
-  std::printf("full_1920x1080_ms=%.2f bytes=%zu\n", full_ms, bytes);
-  FrameRegion dithered = full;
-  dithered.dither = DitherMode::kErrorDiffusion;
-  const double dither_ms = MedianMs(9, [&] { bytes = EncodeRegion(dithered).image_data.size(); });
-  std::printf("full_1920x1080_dither_ms=%.2f bytes=%zu\n", dither_ms, bytes);
-  const FrameRegion typing = TypingChange();
-  const double typing_ms = MedianMs(101, [&] { bytes = EncodeRegion(typing).image_data.size(); });
-  std::printf("typing_320x150_ms=%.3f bytes=%zu\n", typing_ms, bytes);
+  if (wanted("full")) {
+    const double full_ms = MedianMs(runs > 0 ? runs : 9, [&] { bytes = EncodeRegion(full).image_data.size(); });
+    std::printf("full_1920x1080_ms=%.2f bytes=%zu\n", full_ms, bytes);
+  }
+  if (wanted("dither")) {
+    FrameRegion dithered = full;
+    dithered.dither = DitherMode::kErrorDiffusion;
+    const double dither_ms = MedianMs(runs > 0 ? runs : 9, [&] { bytes = EncodeRegion(dithered).image_data.size(); });
+    std::printf("full_1920x1080_dither_ms=%.2f bytes=%zu\n", dither_ms, bytes);
+  }
+  if (wanted("typing")) {
+    const FrameRegion typing = TypingChange();
+    const double typing_ms = MedianMs(runs > 0 ? runs : 101, [&] { bytes = EncodeRegion(typing).image_data.size(); });
+    std::printf("typing_320x150_ms=%.3f bytes=%zu\n", typing_ms, bytes);
+  }
   return 0;
 }
