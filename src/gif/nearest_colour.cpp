@@ -79,15 +79,37 @@ void NearestColour::Distances(float r, float g, float b, float scale, std::int32
   }
 }
 
-std::uint8_t NearestColour::FindExhaustive(Pixel p) const {
-  std::int32_t dist[256];
-  Distances(static_cast<float>(RedOf(p)), static_cast<float>(GreenOf(p)), static_cast<float>(BlueOf(p)), 1.0f, dist);
+void NearestColour::SortBySum() {
+  by_sum_.clear();
+  for (std::size_t i = 0; i < count_; ++i)
+    by_sum_.push_back({red_[i] + green_[i] + blue_[i], red_[i], green_[i], blue_[i], static_cast<std::int32_t>(i)});
+  std::sort(by_sum_.begin(), by_sum_.end(),
+            [](const SummedEntry& a, const SummedEntry& b) { return a.sum < b.sum || (a.sum == b.sum && a.index < b.index); });
+}
+
+std::uint8_t NearestColour::FindExhaustive(Pixel p) {
+  if (by_sum_.empty()) SortBySum();
+  const std::int32_t r = static_cast<std::int32_t>(RedOf(p)), g = static_cast<std::int32_t>(GreenOf(p)),
+                     b = static_cast<std::int32_t>(BlueOf(p)), s = r + g + b;
+  // Keys (distance << 8 | index): the least is the nearest entry, and of
+  // equal distances the lowest index, as in FindExact. An entry whose sum
+  // R + G + B differs by ds lies at least ds² / 3 away, so the search walks
+  // out from the colour's own sum in both directions and stops each way at
+  // the first entry that can no longer be as near as the best so far.
+  const auto start = std::lower_bound(by_sum_.begin(), by_sum_.end(), s,
+                                      [](const SummedEntry& e, std::int32_t v) { return e.sum < v; });
   std::int32_t best = INT32_MAX;
-  for (std::size_t i = 0; i < count_; ++i) best = std::min(best, dist[i]);
-  // Ties go to the lowest index, as in FindExact.
-  std::size_t i = 0;
-  while (dist[i] != best) ++i;
-  return static_cast<std::uint8_t>(i);
+  const auto consider = [&](const SummedEntry& e) {
+    const std::int32_t dr = e.red - r, dg = e.green - g, db = e.blue - b;
+    best = std::min(best, ((dr * dr + dg * dg + db * db) << 8) | e.index);
+  };
+  const auto beyond = [&](const SummedEntry& e) {
+    const std::int32_t ds = e.sum - s;
+    return static_cast<std::int64_t>(ds) * ds > 3 * static_cast<std::int64_t>(best >> 8);
+  };
+  for (auto it = start; it != by_sum_.end() && !beyond(*it); ++it) consider(*it);
+  for (auto it = start; it != by_sum_.begin() && !beyond(*(it - 1)); --it) consider(*(it - 1));
+  return static_cast<std::uint8_t>(best & 0xFF);
 }
 
 void NearestColour::BuildCoarse(unsigned coarse) {
