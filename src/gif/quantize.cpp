@@ -200,7 +200,10 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
     int cell;
     Pixel mean;  // r, g, b rounded
   };
-  std::vector<Occupied> occupied;
+  // Reused: a photograph fills tens of thousands of cells, and a fresh
+  // vector would grow through fresh pages every picture.
+  thread_local std::vector<Occupied> occupied;
+  occupied.clear();
   for (int i = 0; i < kCells; ++i) {
     m.m2[i] = static_cast<double>(sq[i]);
     if (m.wt[i] > 0) {
