@@ -178,15 +178,21 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
   // each pixel weighted by how smooth it is next to its left neighbour.
   thread_local std::vector<std::int64_t> sq(kCells);
   std::fill(sq.begin(), sq.end(), 0);
-  Pixel left = pixels.empty() ? 0 : pixels[0];
+  // The left neighbour's channels carry over from the pixel before.
+  int left_r = 0, left_g = 0, left_b = 0;
+  if (!pixels.empty()) {
+    left_r = static_cast<int>(RedOf(pixels[0]));
+    left_g = static_cast<int>(GreenOf(pixels[0]));
+    left_b = static_cast<int>(BlueOf(pixels[0]));
+  }
   for (const Pixel p : pixels) {
-    const Pixel before = left;
-    left = p;
-    if (p & kSkipBit) continue;
     const int r = static_cast<int>(RedOf(p)), g = static_cast<int>(GreenOf(p)), b = static_cast<int>(BlueOf(p));
+    const int d = std::abs(r - left_r) + std::abs(g - left_g) + std::abs(b - left_b);
+    left_r = r;
+    left_g = g;
+    left_b = b;
+    if (p & kSkipBit) continue;
     const int idx = At((r >> 3) + 1, (g >> 3) + 1, (b >> 3) + 1);
-    const int d = std::abs(r - static_cast<int>(RedOf(before))) + std::abs(g - static_cast<int>(GreenOf(before))) +
-                  std::abs(b - static_cast<int>(BlueOf(before)));
     const int w = kPixelWeights[static_cast<std::size_t>(d)];
     m.wt[idx] += w;
     m.mr[idx] += w * r;
