@@ -80,36 +80,60 @@ void NearestColour::Distances(float r, float g, float b, float scale, std::int32
 }
 
 void NearestColour::SortBySum() {
-  by_sum_.clear();
-  for (std::size_t i = 0; i < count_; ++i)
-    by_sum_.push_back({red_[i] + green_[i] + blue_[i], red_[i], green_[i], blue_[i], static_cast<std::int32_t>(i)});
-  std::sort(by_sum_.begin(), by_sum_.end(),
-            [](const SummedEntry& a, const SummedEntry& b) { return a.sum < b.sum || (a.sum == b.sum && a.index < b.index); });
+  std::vector<std::int32_t> order(count_);
+  for (std::size_t i = 0; i < count_; ++i) order[i] = static_cast<std::int32_t>(i);
+  const auto sum = [&](std::int32_t i) { return red_[static_cast<std::size_t>(i)] + green_[static_cast<std::size_t>(i)] + blue_[static_cast<std::size_t>(i)]; };
+  std::stable_sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) { return sum(a) < sum(b); });
+  sorted_.sum.clear();
+  sorted_.red.clear();
+  sorted_.green.clear();
+  sorted_.blue.clear();
+  sorted_.index.clear();
+  sorted_.position.assign(count_, 0);
+  for (std::size_t k = 0; k < count_; ++k) {
+    const auto i = static_cast<std::size_t>(order[k]);
+    sorted_.sum.push_back(sum(order[k]));
+    sorted_.red.push_back(red_f_[i]);
+    sorted_.green.push_back(green_f_[i]);
+    sorted_.blue.push_back(blue_f_[i]);
+    sorted_.index.push_back(order[k]);
+    sorted_.position[i] = k;
+  }
+  sorted_.last_found = 0;
 }
 
 std::uint8_t NearestColour::FindExhaustive(Pixel p) {
-  if (by_sum_.empty()) SortBySum();
+  if (sorted_.sum.empty()) SortBySum();
   const std::int32_t r = static_cast<std::int32_t>(RedOf(p)), g = static_cast<std::int32_t>(GreenOf(p)),
                      b = static_cast<std::int32_t>(BlueOf(p)), s = r + g + b;
+  const float rf = static_cast<float>(r), gf = static_cast<float>(g), bf = static_cast<float>(b);
   // Keys (distance << 8 | index): the least is the nearest entry, and of
-  // equal distances the lowest index, as in FindExact. An entry whose sum
-  // R + G + B differs by ds lies at least ds² / 3 away, so the search walks
-  // out from the colour's own sum in both directions and stops each way at
-  // the first entry that can no longer be as near as the best so far.
-  const auto start = std::lower_bound(by_sum_.begin(), by_sum_.end(), s,
-                                      [](const SummedEntry& e, std::int32_t v) { return e.sum < v; });
-  std::int32_t best = INT32_MAX;
-  const auto consider = [&](const SummedEntry& e) {
-    const std::int32_t dr = e.red - r, dg = e.green - g, db = e.blue - b;
-    best = std::min(best, ((dr * dr + dg * dg + db * db) << 8) | e.index);
+  // equal distances the lowest index, as in FindExact. Colours asked one
+  // after another are mostly close (cells in order, a palette's colours), so
+  // the last answer bounds the distance; an entry whose sum R + G + B
+  // differs by ds lies at least ds² / 3 away, so only the entries in that
+  // window of sums need comparing, in one loop that vectorises.
+  const auto key_at = [&](std::size_t k) {
+    const float dr = sorted_.red[k] - rf, dg = sorted_.green[k] - gf, db = sorted_.blue[k] - bf;
+    return (static_cast<std::int32_t>(dr * dr + dg * dg + db * db) << 8) | sorted_.index[k];
   };
-  const auto beyond = [&](const SummedEntry& e) {
-    const std::int32_t ds = e.sum - s;
-    return static_cast<std::int64_t>(ds) * ds > 3 * static_cast<std::int64_t>(best >> 8);
-  };
-  for (auto it = start; it != by_sum_.end() && !beyond(*it); ++it) consider(*it);
-  for (auto it = start; it != by_sum_.begin() && !beyond(*(it - 1)); --it) consider(*(it - 1));
-  return static_cast<std::uint8_t>(best & 0xFF);
+  std::int32_t best = key_at(sorted_.last_found);
+  const std::int32_t reach = static_cast<std::int32_t>(std::sqrt(3.0 * static_cast<double>(best >> 8))) + 1;
+  const std::size_t lo = static_cast<std::size_t>(
+      std::lower_bound(sorted_.sum.begin(), sorted_.sum.end(), s - reach) - sorted_.sum.begin());
+  const std::size_t hi = static_cast<std::size_t>(
+      std::upper_bound(sorted_.sum.begin(), sorted_.sum.end(), s + reach) - sorted_.sum.begin());
+  const float* red = sorted_.red.data();
+  const float* green = sorted_.green.data();
+  const float* blue = sorted_.blue.data();
+  const std::int32_t* index = sorted_.index.data();
+  for (std::size_t k = lo; k < hi; ++k) {
+    const float dr = red[k] - rf, dg = green[k] - gf, db = blue[k] - bf;
+    best = std::min(best, (static_cast<std::int32_t>(dr * dr + dg * dg + db * db) << 8) | index[k]);
+  }
+  const std::uint8_t found = static_cast<std::uint8_t>(best & 0xFF);
+  sorted_.last_found = sorted_.position[found];
+  return found;
 }
 
 void NearestColour::BuildCoarse(unsigned coarse) {

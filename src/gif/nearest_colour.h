@@ -50,11 +50,17 @@ class NearestColour {
   std::vector<std::uint8_t> coarse_count_;  // count - 1
   std::vector<std::uint8_t> coarse_list_;
   std::vector<std::uint32_t> filled_cells_, built_coarse_;  // what to empty before the tables are reused
-  struct SummedEntry {
-    std::int32_t sum, red, green, blue, index;
+  // The real entries sorted by R + G + B (ties by index), built on first use
+  // of FindExhaustive.
+  struct SortedEntries {
+    std::vector<std::int32_t> sum;
+    std::vector<float> red, green, blue;
+    std::vector<std::int32_t> index;
+    std::vector<std::size_t> position;  // of each entry in the sorted order
+    std::size_t last_found = 0;         // position of FindExhaustive's last answer
   };
   void SortBySum();
-  std::vector<SummedEntry> by_sum_;  // the real entries by R + G + B, built on first use
+  SortedEntries sorted_;
   std::vector<std::uint32_t> cache_key_;
   std::vector<std::uint8_t> cache_value_;
 };
