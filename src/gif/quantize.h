@@ -19,12 +19,17 @@ class CellMap {
  public:
   static constexpr int kSide = 33;  // 32 levels per channel plus a zero plane for the cumulative moments
   static constexpr int At(int r, int g, int b) { return (r * kSide + g) * kSide + b; }
+  // Indexed by the colour's top 5 bits per channel as they lie in the pixel:
+  // a few shifts and masks per pixel instead of multiplications.
   std::uint8_t Find(Pixel p) const {
-    return index_[static_cast<std::size_t>(At(static_cast<int>(RedOf(p) >> 3) + 1, static_cast<int>(GreenOf(p) >> 3) + 1,
-                                              static_cast<int>(BlueOf(p) >> 3) + 1))];
+    return index_[((p >> 9) & 0x7C00u) | ((p >> 6) & 0x3E0u) | ((p >> 3) & 0x1Fu)];
   }
-  void Reset() { index_.assign(static_cast<std::size_t>(kSide) * kSide * kSide, 0); }
-  void Set(int cell, std::uint8_t entry) { index_[static_cast<std::size_t>(cell)] = entry; }
+  void Reset() { index_.assign(std::size_t{1} << 15, 0); }
+  // `cell` as At gives it, each channel's level plus one.
+  void Set(int cell, std::uint8_t entry) {
+    const int r = cell / (kSide * kSide) - 1, g = cell / kSide % kSide - 1, b = cell % kSide - 1;
+    index_[static_cast<std::size_t>((r << 10) | (g << 5) | b)] = entry;
+  }
 
  private:
   std::vector<std::uint8_t> index_;
