@@ -3,11 +3,39 @@
 
 #include <random>
 
+#include "gif/colour_weights.h"
 #include "gif/nearest_colour.h"
 #include "gif/quantize.h"
 
 namespace ostrel::gif {
 namespace {
+
+TEST(WeighColours, FlatAndSmoothPixelsWeighMostSharpEdgesLeast) {
+  // Rows of 8: a flat grey, a gentle ramp, a black/white edge pair; the
+  // last row's pixels are unchanged and count only as neighbours.
+  const Pixel grey = MakePixel(128, 128, 128), black = 0, white = MakePixel(255, 255, 255);
+  std::vector<Pixel> pixels;
+  for (int x = 0; x < 8; ++x) pixels.push_back(grey);
+  for (int x = 0; x < 8; ++x) pixels.push_back(MakePixel(128 + static_cast<unsigned>(x), 128, 128));
+  for (int x = 0; x < 8; ++x) pixels.push_back(x < 4 ? black : white);
+  for (int x = 0; x < 8; ++x) pixels.push_back(grey | kSkipBit);
+  std::vector<ColourCount> counts;
+  ASSERT_TRUE(CountColours(pixels, counts));
+  std::vector<ColourCount> weighted;
+  WeighColours(pixels, 8, counts, weighted);
+  ASSERT_EQ(weighted.size(), counts.size());
+  const auto weight_of = [&](Pixel colour) {
+    for (const ColourCount& c : weighted)
+      if ((c.colour & 0xFFFFFF) == colour) return c.count;
+    return std::uint32_t{0};
+  };
+  // Row 0 and the ramp's first pixel (grey too) are flat: 9 pixels.
+  EXPECT_EQ(weight_of(grey), 9 * kFlatPixelWeight);
+  EXPECT_EQ(weight_of(MakePixel(131, 128, 128)), kFlatPixelWeight);
+  // Every black and white pixel sits on a step of 3 x 127 or more (up or left).
+  EXPECT_EQ(weight_of(black), 4u);
+  EXPECT_EQ(weight_of(white), 4u);
+}
 
 TEST(QuantizeColours, SmoothAreasKeepFineStepsNextToNoise) {
   // Half a grey ramp (one level per column), half coloured noise with as
