@@ -352,10 +352,7 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, PaletteBu
       NearestColour nearest(palette);
       MapDithered(region, nearest, screen_like, palette, indices, t);
     } else if (!screen_like) {
-      for (std::size_t i = 0; i < n; ++i) {
-        const Pixel p = pixels[i];
-        indices[i] = (p & kSkipBit) ? static_cast<std::uint8_t>(t) : cells.Find(p);
-      }
+      cells.Map(pixels, static_cast<std::uint8_t>(t), indices.data());
     } else {
       // An unchanged pixel whose colour the palette holds exactly may also
       // be drawn in it, as in exact frames.

@@ -347,6 +347,25 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
   return palette;
 }
 
+void CellMap::Map(std::span<const Pixel> pixels, std::uint8_t skipped_index, std::uint8_t* out) {
+  constexpr std::uint32_t kSkipped = 1u << 15;
+  index_[kSkipped] = skipped_index;
+  // In blocks: the cells in a loop that vectorises, then the look-ups.
+  constexpr std::size_t kBlock = 256;
+  std::uint32_t cells[kBlock];
+  for (std::size_t start = 0; start < pixels.size(); start += kBlock) {
+    const std::size_t count = std::min(kBlock, pixels.size() - start);
+    const Pixel* here = pixels.data() + start;
+    for (std::size_t k = 0; k < count; ++k) {
+      const Pixel p = here[k];
+      const std::uint32_t cell = ((p >> 9) & 0x7C00u) | ((p >> 6) & 0x3E0u) | ((p >> 3) & 0x1Fu);
+      cells[k] = (p & kSkipBit) ? kSkipped : cell;
+    }
+    std::uint8_t* to = out + start;
+    for (std::size_t k = 0; k < count; ++k) to[k] = index_[cells[k]];
+  }
+}
+
 void RefineOnColours(std::span<const ColourCount> colours, int max_colours, double min_gain,
                      std::vector<Pixel>& palette) {
   max_colours = std::clamp(max_colours, 1, 256);

@@ -19,12 +19,12 @@ class CellMap {
  public:
   static constexpr int kSide = 33;  // 32 levels per channel plus a zero plane for the cumulative moments
   static constexpr int At(int r, int g, int b) { return (r * kSide + g) * kSide + b; }
-  // Indexed by the colour's top 5 bits per channel as they lie in the pixel:
+  // Maps every pixel, those with kSkipBit to `skipped_index`. The table is
+  // indexed by the colour's top 5 bits per channel as they lie in the pixel:
   // a few shifts and masks per pixel instead of multiplications.
-  std::uint8_t Find(Pixel p) const {
-    return index_[((p >> 9) & 0x7C00u) | ((p >> 6) & 0x3E0u) | ((p >> 3) & 0x1Fu)];
-  }
-  void Reset() { index_.assign(std::size_t{1} << 15, 0); }
+  void Map(std::span<const Pixel> pixels, std::uint8_t skipped_index, std::uint8_t* out);
+  // One more entry past the cells, for skipped pixels.
+  void Reset() { index_.assign((std::size_t{1} << 15) + 1, 0); }
   // `cell` as At gives it, each channel's level plus one.
   void Set(int cell, std::uint8_t entry) {
     const int r = cell / (kSide * kSide) - 1, g = cell / kSide % kSide - 1, b = cell % kSide - 1;
