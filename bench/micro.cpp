@@ -1,12 +1,17 @@
 // Micro-benchmarks of one frame's encoding (palette + mapping + LZW) on the
 // calling thread: a 1920x1080 frame in which every pixel changed, in many
 // colours, and a typing-sized change (under 50k pixels). Prints the median
-// thread CPU time of each in milliseconds.
+// thread CPU time of each in milliseconds, and the least.
+//
+// `gifmicro [full|dither|typing] [RUNS]` runs one of them only, RUNS times
+// (for callgrind, whose instruction counts do not depend on machine load).
 #include <time.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "gif/frame_coder.h"
@@ -21,8 +26,13 @@ double ThreadCpuMs() {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+struct Timing {
+  double median_ms = 0;
+  double min_ms = 0;  // on a busy machine, the closest to the work's own cost
+};
+
 template <typename F>
-double MedianMs(int runs, F&& f) {
+Timing TimeRuns(int runs, F&& f) {
   std::vector<double> ms;
   for (int i = 0; i < runs; ++i) {
     const double t0 = ThreadCpuMs();
@@ -30,7 +40,7 @@ double MedianMs(int runs, F&& f) {
     ms.push_back(ThreadCpuMs() - t0);
   }
   std::sort(ms.begin(), ms.end());
-  return ms[ms.size() / 2];
+  return {ms[ms.size() / 2], ms.front()};
 }
 
 // Photo-like content: smooth colour fields, texture and noise.
@@ -71,17 +81,26 @@ FrameRegion TypingChange() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 0;
+  const auto wanted = [&](const char* name) { return only.empty() || only == name; };
   const FrameRegion full = FullFrame(1920, 1080);
   std::size_t bytes = 0;
-  const double full_ms = MedianMs(9, [&] { bytes = EncodeRegion(full).image_data.size(); });
-  std::printf("full_1920x1080_ms=%.2f bytes=%zu\n", full_ms, bytes);
-  FrameRegion dithered = full;
-  dithered.dither = DitherMode::kErrorDiffusion;
-  const double dither_ms = MedianMs(9, [&] { bytes = EncodeRegion(dithered).image_data.size(); });
-  std::printf("full_1920x1080_dither_ms=%.2f bytes=%zu\n", dither_ms, bytes);
-  const FrameRegion typing = TypingChange();
-  const double typing_ms = MedianMs(101, [&] { bytes = EncodeRegion(typing).image_data.size(); });
-  std::printf("typing_320x150_ms=%.3f bytes=%zu\n", typing_ms, bytes);
+  if (wanted("full")) {
+    const Timing t = TimeRuns(runs > 0 ? runs : 9, [&] { bytes = EncodeRegion(full).image_data.size(); });
+    std::printf("full_1920x1080_ms=%.2f min_ms=%.2f bytes=%zu\n", t.median_ms, t.min_ms, bytes);
+  }
+  if (wanted("dither")) {
+    FrameRegion dithered = full;
+    dithered.dither = DitherMode::kErrorDiffusion;
+    const Timing t = TimeRuns(runs > 0 ? runs : 9, [&] { bytes = EncodeRegion(dithered).image_data.size(); });
+    std::printf("full_1920x1080_dither_ms=%.2f min_ms=%.2f bytes=%zu\n", t.median_ms, t.min_ms, bytes);
+  }
+  if (wanted("typing")) {
+    const FrameRegion typing = TypingChange();
+    const Timing t = TimeRuns(runs > 0 ? runs : 101, [&] { bytes = EncodeRegion(typing).image_data.size(); });
+    std::printf("typing_320x150_ms=%.3f min_ms=%.3f bytes=%zu\n", t.median_ms, t.min_ms, bytes);
+  }
   return 0;
 }

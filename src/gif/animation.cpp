@@ -198,6 +198,7 @@ void Animation::Start(const AnimationSettings& settings, StoreFile file) {
   settings_ = settings;
   canvas_.assign(static_cast<std::size_t>(settings.width) * static_cast<std::size_t>(settings.height), 0);
   have_frame_ = false;
+  changes_in_a_row_ = 0;
   started_ = true;
 }
 
@@ -207,8 +208,31 @@ void Animation::Clear() {
   settings_ = {};
   std::vector<Pixel>().swap(canvas_);
   have_frame_ = false;
+  changes_in_a_row_ = 0;
   started_ = false;
 }
+
+namespace {
+
+// Changes in a row into much the same area before a picture counts as
+// moving: one or two follow-up changes are usually a page or dialog still
+// settling, and their picture stays.
+constexpr int kMovingAfter = 2;
+
+// Whether the box that changed before and `region` are much the same box:
+// their overlap is at least 3/4 of each (a page scrolled in its window).
+bool FollowsChange(const FrameRegion& region, int left, int top, int width, int height) {
+  const long long overlap_w =
+      std::min(region.left + region.width, left + width) - std::max(region.left, left);
+  const long long overlap_h =
+      std::min(region.top + region.height, top + height) - std::max(region.top, top);
+  if (overlap_w <= 0 || overlap_h <= 0) return false;
+  const long long larger = std::max(static_cast<long long>(region.width) * region.height,
+                                    static_cast<long long>(width) * height);
+  return 4 * overlap_w * overlap_h >= 3 * larger;
+}
+
+}  // namespace
 
 void Animation::AddFrame(std::span<const Pixel> pixels, int image_width, int image_height, std::uint32_t delay_cs,
                          DitherMode dither) {
@@ -258,6 +282,11 @@ void Animation::AddFrame(std::span<const Pixel> pixels, int image_width, int ima
   job.region.dither = dither;
   job.region.delay_cs = static_cast<int>(std::min<std::uint32_t>(delay_cs, 0xFFFF));
   job.region.make_shared = !have_frame_;
+  changes_in_a_row_ =
+      FollowsChange(job.region, last_left_, last_top_, last_width_, last_height_) ? changes_in_a_row_ + 1 : 0;
+  job.region.motion = changes_in_a_row_ >= kMovingAfter ? Motion::kMoving : Motion::kSettled;
+  last_left_ = job.region.left, last_top_ = job.region.top;
+  last_width_ = job.region.width, last_height_ = job.region.height;
   job.max_parts = static_cast<int>(std::min<std::uint32_t>(kMaxParts, delay_cs / kPartDelay));
   const std::size_t count = static_cast<std::size_t>(job.region.width) * job.region.height;
   {

@@ -128,6 +128,10 @@ class Animation {
   bool started_ = false;
   std::vector<Pixel> canvas_;  // the source pixels of the frame shown last
   bool have_frame_ = false;
+  // The box that changed in the frame shown last: a change into much of the
+  // same area again means the picture is moving (scrolling, video).
+  int last_left_ = 0, last_top_ = 0, last_width_ = 0, last_height_ = 0;
+  int changes_in_a_row_ = 0;  // frames in a row that changed much the same area
 
   mutable std::mutex mutex_;
   std::condition_variable work_ready_;

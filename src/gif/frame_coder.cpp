@@ -6,6 +6,7 @@
 #include <limits>
 #include <numeric>
 
+#include "gif/colour_weights.h"
 #include "gif/gif_writer.h"
 #include "gif/lzw.h"
 #include "gif/partition.h"
@@ -230,14 +231,45 @@ enum class PaletteBuild { kGreedy, kCuts };
 // share entries, and fewer entries give shorter LZW data.
 constexpr double kMinEntryGain = 1000;
 
+// The same for pictures with many colours, where the palette cannot keep
+// them all, in weight units of error (see WeighColours: an error on an
+// edge's anti-aliased rim weighs 1/16 of one in a flat area or gradient, as
+// it shows that much less). A settled picture stays on screen: its entries
+// go where errors show (SSIM rises on UI and desktop pictures, and fewer
+// rim shades cost fewer bytes). A moving picture (a scrolled page, its text
+// and pictures) is drawn over a moment later, and its rims take far coarser
+// shades still. Measured: settled, 4000 against 1000 unweighed gave
+// ui-clicks +0.00003 SSIM, the editor 4 % fewer bytes; moving, 100000 gave
+// scrolled pages 10-14 % fewer bytes with SSIM still above a two-pass
+// 256-colour palette's (above about 160000 the cut palette wins and bytes rise).
+constexpr double kSettledEntryGain = 4000;
+constexpr double kMovingEntryGain = 100000;
+
 // Grown palettes serve flat colours and text best. A picture with more
 // distinct colours than this may hold smooth gradients, which a grown
 // palette cuts into many thin, ragged bands: there the cut palette is tried
 // too.
 constexpr std::size_t kManyColours = 1024;
 
-// Squared error a byte is worth, when two palettes are compared.
+// Squared error a byte is worth, when two palettes are compared (for
+// pictures with many colours, the weighed error in flat-pixel units).
 constexpr double kErrorPerByte = 30;
+
+// Entry threshold for a picture with many colours: the first frame (its
+// palette becomes the global table) counts as settled.
+double WeighedEntryGain(const FrameRegion& region) {
+  return region.motion == Motion::kMoving && !region.make_shared ? kMovingEntryGain : kSettledEntryGain;
+}
+
+// The summed squared error of `palette` over `weighted` colours (see
+// WeighColours), in flat-pixel units.
+double MaskedError(std::span<const ColourCount> weighted, std::span<const Pixel> palette) {
+  NearestColour nearest(palette);
+  double error = 0;
+  for (const ColourCount& c : weighted)
+    error += static_cast<double>(c.count) * SquaredDistance(c.colour, palette[nearest.FindExact(c.colour & 0xFFFFFF)]);
+  return error / kFlatPixelWeight;
+}
 
 // Where one way of coding a box maps its pixels.
 struct MapBuffers {
@@ -249,10 +281,14 @@ struct MapBuffers {
 // The frame with a palette of its own. `palette_out` receives the colours;
 // `error_out` the summed squared error of the changed pixels when they were
 // mapped without dithering (0 when exact). When table and data would exceed
-// `limit` bytes, the image data is left empty.
+// `limit` bytes, the image data is left empty. For a screen picture with
+// many colours, `masked_error` receives the error weighed by WeighColours
+// (else 0); the grown palette's call weighs the colours, the cut palette's
+// call after it for the same region reuses them.
 EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, PaletteBuild build, MapBuffers& buffers,
                           std::vector<Pixel>& palette, std::uint64_t& error_out, bool& many_colours, LzwRetry& retry,
-                          std::size_t limit) {
+                          std::size_t limit, double& masked_error) {
+  masked_error = 0;
   error_out = 0;
   many_colours = false;
   EncodedRegion enc;
@@ -293,9 +329,16 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, PaletteBu
     // Dithering has no error to compare palettes by; with many colours it
     // takes the cut palette, which spreads entries evenly over gradients.
     const bool many = counts.size() > kManyColours;
+    thread_local std::vector<ColourCount> weighted;
+    const bool weigh = screen_like && many && !dither;
     if (screen_like && build == PaletteBuild::kGreedy && !(dither && many)) {
       palette.clear();  // CollectExactPalette left the colours it saw
-      RefineOnColours(counts, colour_limit, kMinEntryGain, palette);
+      if (weigh) {
+        WeighColours(pixels, region.width, counts, weighted);
+        RefineOnColours(weighted, colour_limit, WeighedEntryGain(region), palette);
+      } else {
+        RefineOnColours(counts, colour_limit, kMinEntryGain, palette);
+      }
       many_colours = many;
     } else if (screen_like) {
       palette = QuantizeColours(pixels, colour_limit, 0, 2);
@@ -304,14 +347,12 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, PaletteBu
       palette = QuantizeColours(pixels, std::min(colour_limit, kPhotoColours), 0, 1, dither ? nullptr : &cells);
     }
     const int t = transparency ? static_cast<int>(palette.size()) : -1;
+    if (weigh) masked_error = MaskedError(weighted, palette);
     if (dither) {
       NearestColour nearest(palette);
       MapDithered(region, nearest, screen_like, palette, indices, t);
     } else if (!screen_like) {
-      for (std::size_t i = 0; i < n; ++i) {
-        const Pixel p = pixels[i];
-        indices[i] = (p & kSkipBit) ? static_cast<std::uint8_t>(t) : cells.Find(p);
-      }
+      cells.Map(pixels, static_cast<std::uint8_t>(t), indices.data());
     } else {
       // An unchanged pixel whose colour the palette holds exactly may also
       // be drawn in it, as in exact frames.
@@ -374,7 +415,7 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, PaletteBu
   return enc;
 }
 
-double ByteCost(const EncodedRegion& enc, std::uint64_t error) {
+double ByteCost(const EncodedRegion& enc, double error) {
   return static_cast<double>(enc.colour_table.size() + enc.image_data.size()) +
          static_cast<double>(error) / kErrorPerByte;
 }
@@ -387,18 +428,20 @@ EncodedRegion EncodeLocalBest(const FrameRegion& region, int colour_limit, std::
   // into its buffers.
   thread_local MapBuffers buffers[2];
   bool many_colours = false;
+  double masked = 0, cut_masked = 0;
   EncodedRegion enc = EncodeLocal(region, colour_limit, PaletteBuild::kGreedy, buffers[0], palette, error_out,
-                                  many_colours, retry, limit);
+                                  many_colours, retry, limit, masked);
   if (!many_colours) return enc;
-  const double cost = enc.image_data.empty() ? static_cast<double>(limit) : ByteCost(enc, error_out);
+  // Compared by the error that shows.
+  const double cost = enc.image_data.empty() ? static_cast<double>(limit) : ByteCost(enc, masked);
   std::vector<Pixel> cut_palette;
   std::uint64_t cut_error = 0;
   LzwRetry cut_retry;
   bool unused = false;
   const std::size_t cut_limit = cost < static_cast<double>(limit) ? static_cast<std::size_t>(cost) : limit;
   EncodedRegion cut = EncodeLocal(region, colour_limit, PaletteBuild::kCuts, buffers[1], cut_palette, cut_error,
-                                  unused, cut_retry, cut_limit);
-  if (!cut.image_data.empty() && (enc.image_data.empty() || ByteCost(cut, cut_error) < cost)) {
+                                  unused, cut_retry, cut_limit, cut_masked);
+  if (!cut.image_data.empty() && (enc.image_data.empty() || ByteCost(cut, cut_masked) < cost)) {
     enc = std::move(cut);
     palette = std::move(cut_palette);
     error_out = cut_error;

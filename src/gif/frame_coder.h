@@ -15,6 +15,12 @@ namespace ostrel::gif {
 
 enum class DitherMode { kNone, kErrorDiffusion };
 
+// Whether a frame's picture is likely to stay on screen: a change that
+// follows a change of much the same area (scrolling, playing video) is
+// soon drawn over again, one after a still screen (a new page, a dialog)
+// tends to stay.
+enum class Motion { kSettled, kMoving };
+
 // A frame split into parts shows each part but the last for this long
 // (1/100 s): browsers show shorter delays as 1/10 s.
 inline constexpr int kPartDelayCs = 2;
@@ -38,6 +44,7 @@ struct FrameRegion {
   bool has_unchanged = false;
   DitherMode dither = DitherMode::kNone;
   int delay_cs = 10;  // how long the frame is shown: weighs what a half-drawn frame costs
+  Motion motion = Motion::kSettled;
   // The first frame: its palette (at most 255 colours, unless it needs 256 to
   // stay exact) becomes the global table, and it uses no local table.
   bool make_shared = false;

@@ -79,15 +79,61 @@ void NearestColour::Distances(float r, float g, float b, float scale, std::int32
   }
 }
 
-std::uint8_t NearestColour::FindExhaustive(Pixel p) const {
-  std::int32_t dist[256];
-  Distances(static_cast<float>(RedOf(p)), static_cast<float>(GreenOf(p)), static_cast<float>(BlueOf(p)), 1.0f, dist);
-  std::int32_t best = INT32_MAX;
-  for (std::size_t i = 0; i < count_; ++i) best = std::min(best, dist[i]);
-  // Ties go to the lowest index, as in FindExact.
-  std::size_t i = 0;
-  while (dist[i] != best) ++i;
-  return static_cast<std::uint8_t>(i);
+void NearestColour::SortBySum() {
+  std::vector<std::int32_t> order(count_);
+  for (std::size_t i = 0; i < count_; ++i) order[i] = static_cast<std::int32_t>(i);
+  const auto sum = [&](std::int32_t i) { return red_[static_cast<std::size_t>(i)] + green_[static_cast<std::size_t>(i)] + blue_[static_cast<std::size_t>(i)]; };
+  std::stable_sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) { return sum(a) < sum(b); });
+  sorted_.sum.clear();
+  sorted_.red.clear();
+  sorted_.green.clear();
+  sorted_.blue.clear();
+  sorted_.index.clear();
+  sorted_.position.assign(count_, 0);
+  for (std::size_t k = 0; k < count_; ++k) {
+    const auto i = static_cast<std::size_t>(order[k]);
+    sorted_.sum.push_back(sum(order[k]));
+    sorted_.red.push_back(red_f_[i]);
+    sorted_.green.push_back(green_f_[i]);
+    sorted_.blue.push_back(blue_f_[i]);
+    sorted_.index.push_back(order[k]);
+    sorted_.position[i] = k;
+  }
+  sorted_.last_found = 0;
+}
+
+std::uint8_t NearestColour::FindExhaustive(Pixel p) {
+  if (sorted_.sum.empty()) SortBySum();
+  const std::int32_t r = static_cast<std::int32_t>(RedOf(p)), g = static_cast<std::int32_t>(GreenOf(p)),
+                     b = static_cast<std::int32_t>(BlueOf(p)), s = r + g + b;
+  const float rf = static_cast<float>(r), gf = static_cast<float>(g), bf = static_cast<float>(b);
+  // Keys (distance << 8 | index): the least is the nearest entry, and of
+  // equal distances the lowest index, as in FindExact. Colours asked one
+  // after another are mostly close (cells in order, a palette's colours), so
+  // the last answer bounds the distance; an entry whose sum R + G + B
+  // differs by ds lies at least ds² / 3 away, so only the entries in that
+  // window of sums need comparing, in one loop that vectorises.
+  const auto key_at = [&](std::size_t k) {
+    const float dr = sorted_.red[k] - rf, dg = sorted_.green[k] - gf, db = sorted_.blue[k] - bf;
+    return (static_cast<std::int32_t>(dr * dr + dg * dg + db * db) << 8) | sorted_.index[k];
+  };
+  std::int32_t best = key_at(sorted_.last_found);
+  const std::int32_t reach = static_cast<std::int32_t>(std::sqrt(3.0 * static_cast<double>(best >> 8))) + 1;
+  const std::size_t lo = static_cast<std::size_t>(
+      std::lower_bound(sorted_.sum.begin(), sorted_.sum.end(), s - reach) - sorted_.sum.begin());
+  const std::size_t hi = static_cast<std::size_t>(
+      std::upper_bound(sorted_.sum.begin(), sorted_.sum.end(), s + reach) - sorted_.sum.begin());
+  const float* red = sorted_.red.data();
+  const float* green = sorted_.green.data();
+  const float* blue = sorted_.blue.data();
+  const std::int32_t* index = sorted_.index.data();
+  for (std::size_t k = lo; k < hi; ++k) {
+    const float dr = red[k] - rf, dg = green[k] - gf, db = blue[k] - bf;
+    best = std::min(best, (static_cast<std::int32_t>(dr * dr + dg * dg + db * db) << 8) | index[k]);
+  }
+  const std::uint8_t found = static_cast<std::uint8_t>(best & 0xFF);
+  sorted_.last_found = sorted_.position[found];
+  return found;
 }
 
 void NearestColour::BuildCoarse(unsigned coarse) {

@@ -27,9 +27,9 @@ class NearestColour {
   std::uint8_t Find(Pixel p) { return Find(RedOf(p), GreenOf(p), BlueOf(p)); }
   // The true nearest entry (slower: for pictures with few distinct colours).
   std::uint8_t FindExact(Pixel p);
-  // The same entry as FindExact, by comparing with every entry: cheaper for
-  // a colour whose neighbourhood is queried only once.
-  std::uint8_t FindExhaustive(Pixel p) const;
+  // The same entry as FindExact, by a search over the entries sorted by
+  // R + G + B: cheaper for a colour whose neighbourhood is queried only once.
+  std::uint8_t FindExhaustive(Pixel p);
 
  private:
   static constexpr std::uint16_t kUnknown = 0xFFFF;
@@ -50,6 +50,17 @@ class NearestColour {
   std::vector<std::uint8_t> coarse_count_;  // count - 1
   std::vector<std::uint8_t> coarse_list_;
   std::vector<std::uint32_t> filled_cells_, built_coarse_;  // what to empty before the tables are reused
+  // The real entries sorted by R + G + B (ties by index), built on first use
+  // of FindExhaustive.
+  struct SortedEntries {
+    std::vector<std::int32_t> sum;
+    std::vector<float> red, green, blue;
+    std::vector<std::int32_t> index;
+    std::vector<std::size_t> position;  // of each entry in the sorted order
+    std::size_t last_found = 0;         // position of FindExhaustive's last answer
+  };
+  void SortBySum();
+  SortedEntries sorted_;
   std::vector<std::uint32_t> cache_key_;
   std::vector<std::uint8_t> cache_value_;
 };

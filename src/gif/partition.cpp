@@ -108,6 +108,7 @@ FrameRegion SubRegion(const FrameRegion& region, const Box& box) {
   sub.height = box.bottom - box.top + 1;
   sub.dither = region.dither;
   sub.delay_cs = region.delay_cs;
+  sub.motion = region.motion;
   sub.shared = region.shared;
   sub.pixels.resize(static_cast<std::size_t>(sub.width) * sub.height);
   Pixel* out = sub.pixels.data();

@@ -24,12 +24,15 @@ inline int At(int r, int g, int b) { return CellMap::At(r, g, b); }
 // more entries on them. Structure, not squared error, is what the eye and
 // SSIM follow.
 constexpr int PixelWeight(int step) { return step <= 3 ? 8 : step <= 12 ? 4 : step <= 30 ? 2 : 1; }
-// The same as a table: a branch per pixel would be mispredicted on noise.
-constexpr auto kPixelWeights = [] {
-  std::array<std::uint8_t, 3 * 255 + 1> table{};
-  for (int step = 0; step <= 3 * 255; ++step) table[static_cast<std::size_t>(step)] = static_cast<std::uint8_t>(PixelWeight(step));
-  return table;
-}();
+// The same without branches (a branch per pixel would be mispredicted on
+// noise) or a table look-up, so that the loop computing it vectorises.
+constexpr int SteppedWeight(int step) { return 1 + (step <= 30) + 2 * (step <= 12) + 4 * (step <= 3); }
+constexpr bool SameWeights() {
+  for (int step = 0; step <= 3 * 255; ++step)
+    if (SteppedWeight(step) != PixelWeight(step)) return false;
+  return true;
+}
+static_assert(SameWeights());
 
 // The mean colour of a k-means cluster from its sums {count, red, green, blue}.
 Pixel MeanColour(const double* sum) {
@@ -178,21 +181,43 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
   // each pixel weighted by how smooth it is next to its left neighbour.
   thread_local std::vector<std::int64_t> sq(kCells);
   std::fill(sq.begin(), sq.end(), 0);
-  Pixel left = pixels.empty() ? 0 : pixels[0];
-  for (const Pixel p : pixels) {
-    const Pixel before = left;
-    left = p;
-    if (p & kSkipBit) continue;
-    const int r = static_cast<int>(RedOf(p)), g = static_cast<int>(GreenOf(p)), b = static_cast<int>(BlueOf(p));
-    const int idx = At((r >> 3) + 1, (g >> 3) + 1, (b >> 3) + 1);
-    const int d = std::abs(r - static_cast<int>(RedOf(before))) + std::abs(g - static_cast<int>(GreenOf(before))) +
-                  std::abs(b - static_cast<int>(BlueOf(before)));
-    const int w = kPixelWeights[static_cast<std::size_t>(d)];
-    m.wt[idx] += w;
-    m.mr[idx] += w * r;
-    m.mg[idx] += w * g;
-    m.mb[idx] += w * b;
-    sq[idx] += w * (r * r + g * g + b * b);
+  // Blocks of pixels in two passes: one that the compiler vectorises finds
+  // each pixel's cell and weight (0 for skipped pixels, which then add
+  // nothing), then one that adds the pixels to their cells.
+  constexpr std::size_t kBlock = 256;
+  std::int32_t cell_of[kBlock];
+  std::int32_t weight_of[kBlock];
+  for (std::size_t start = 0; start < pixels.size(); start += kBlock) {
+    const std::size_t count = std::min(kBlock, pixels.size() - start);
+    const Pixel* here = pixels.data() + start;
+    // The first pixel counts as its own left neighbour (weight 8).
+    const std::size_t first = start == 0 ? 1 : 0;
+    if (first == 1) {
+      cell_of[0] = At(static_cast<int>(RedOf(here[0]) >> 3) + 1, static_cast<int>(GreenOf(here[0]) >> 3) + 1,
+                      static_cast<int>(BlueOf(here[0]) >> 3) + 1);
+      weight_of[0] = (here[0] & kSkipBit) ? 0 : SteppedWeight(0);
+    }
+    for (std::size_t k = first; k < count; ++k) {
+      const Pixel p = here[k];
+      const Pixel before = here[static_cast<std::ptrdiff_t>(k) - 1];
+      const int r = static_cast<int>(RedOf(p)), g = static_cast<int>(GreenOf(p)), b = static_cast<int>(BlueOf(p));
+      const int d = std::abs(r - static_cast<int>(RedOf(before))) + std::abs(g - static_cast<int>(GreenOf(before))) +
+                    std::abs(b - static_cast<int>(BlueOf(before)));
+      cell_of[k] = At((r >> 3) + 1, (g >> 3) + 1, (b >> 3) + 1);
+      const int kept = static_cast<int>((p & kSkipBit) >> 24) - 1;  // 0 for a skipped pixel, else all ones
+      weight_of[k] = SteppedWeight(d) & kept;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      const Pixel p = here[k];
+      const std::int64_t r = RedOf(p), g = GreenOf(p), b = BlueOf(p);
+      const std::int64_t w = weight_of[k];
+      const std::size_t idx = static_cast<std::size_t>(cell_of[k]);
+      m.wt[idx] += w;
+      m.mr[idx] += w * r;
+      m.mg[idx] += w * g;
+      m.mb[idx] += w * b;
+      sq[idx] += w * (r * r + g * g + b * b);
+    }
   }
   // Remember the occupied cells (their means feed the k-means passes).
   struct Occupied {
@@ -200,7 +225,10 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
     int cell;
     Pixel mean;  // r, g, b rounded
   };
-  std::vector<Occupied> occupied;
+  // Reused: a photograph fills tens of thousands of cells, and a fresh
+  // vector would grow through fresh pages every picture.
+  thread_local std::vector<Occupied> occupied;
+  occupied.clear();
   for (int i = 0; i < kCells; ++i) {
     m.m2[i] = static_cast<double>(sq[i]);
     if (m.wt[i] > 0) {
@@ -317,6 +345,25 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
     }
   }
   return palette;
+}
+
+void CellMap::Map(std::span<const Pixel> pixels, std::uint8_t skipped_index, std::uint8_t* out) {
+  constexpr std::uint32_t kSkipped = 1u << 15;
+  index_[kSkipped] = skipped_index;
+  // In blocks: the cells in a loop that vectorises, then the look-ups.
+  constexpr std::size_t kBlock = 256;
+  std::uint32_t cells[kBlock];
+  for (std::size_t start = 0; start < pixels.size(); start += kBlock) {
+    const std::size_t count = std::min(kBlock, pixels.size() - start);
+    const Pixel* here = pixels.data() + start;
+    for (std::size_t k = 0; k < count; ++k) {
+      const Pixel p = here[k];
+      const std::uint32_t cell = ((p >> 9) & 0x7C00u) | ((p >> 6) & 0x3E0u) | ((p >> 3) & 0x1Fu);
+      cells[k] = (p & kSkipBit) ? kSkipped : cell;
+    }
+    std::uint8_t* to = out + start;
+    for (std::size_t k = 0; k < count; ++k) to[k] = index_[cells[k]];
+  }
 }
 
 void RefineOnColours(std::span<const ColourCount> colours, int max_colours, double min_gain,

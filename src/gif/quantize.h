@@ -19,12 +19,17 @@ class CellMap {
  public:
   static constexpr int kSide = 33;  // 32 levels per channel plus a zero plane for the cumulative moments
   static constexpr int At(int r, int g, int b) { return (r * kSide + g) * kSide + b; }
-  std::uint8_t Find(Pixel p) const {
-    return index_[static_cast<std::size_t>(At(static_cast<int>(RedOf(p) >> 3) + 1, static_cast<int>(GreenOf(p) >> 3) + 1,
-                                              static_cast<int>(BlueOf(p) >> 3) + 1))];
+  // Maps every pixel, those with kSkipBit to `skipped_index`. The table is
+  // indexed by the colour's top 5 bits per channel as they lie in the pixel:
+  // a few shifts and masks per pixel instead of multiplications.
+  void Map(std::span<const Pixel> pixels, std::uint8_t skipped_index, std::uint8_t* out);
+  // One more entry past the cells, for skipped pixels.
+  void Reset() { index_.assign((std::size_t{1} << 15) + 1, 0); }
+  // `cell` as At gives it, each channel's level plus one.
+  void Set(int cell, std::uint8_t entry) {
+    const int r = cell / (kSide * kSide) - 1, g = cell / kSide % kSide - 1, b = cell % kSide - 1;
+    index_[static_cast<std::size_t>((r << 10) | (g << 5) | b)] = entry;
   }
-  void Reset() { index_.assign(static_cast<std::size_t>(kSide) * kSide * kSide, 0); }
-  void Set(int cell, std::uint8_t entry) { index_[static_cast<std::size_t>(cell)] = entry; }
 
  private:
   std::vector<std::uint8_t> index_;

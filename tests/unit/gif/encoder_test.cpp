@@ -156,6 +156,66 @@ TEST(GifRoundTrip, FlatColoursOfScreenContentStayExactBeyond256Colours) {
   EXPECT_GT(Psnr(gif.frames[0].pixels, img.pixels), 35.0);
 }
 
+// A long page of small anti-aliased "letters" (a few thousand rim shades),
+// a gradient band and a white background, shown through a window.
+constexpr int kPageHeight = 400;
+bool InGradientBand(int page_row) { return page_row % kPageHeight % 100 < 20; }
+
+DecodedImage ScrolledPage(int w, int h, int scroll) {
+  std::mt19937 rng(11);
+  DecodedImage page = Solid(w, kPageHeight, MakePixel(255, 255, 255));
+  for (int y = 0; y < kPageHeight; ++y) {
+    if (InGradientBand(y)) {
+      for (int x = 0; x < w; ++x) page.pixels[static_cast<std::size_t>(y) * w + x] = MakePixel(90 + x * 80 / w, 120, 200 - x * 60 / w);
+      continue;
+    }
+    if (y % 10 >= 7) continue;  // line spacing
+    for (int x = 2; x + 4 < w; x += 6) {
+      if (rng() % 4 == 0) continue;  // word spacing
+      for (int dy = 0; dy < 7 && y + dy < kPageHeight; ++dy)
+        for (int dx = 0; dx < 4; ++dx) {
+          const bool rim = dx == 0 || dx == 3 || dy == 0 || dy == 6;
+          const unsigned shade = rim ? 60 + rng() % 150 : 20;
+          page.pixels[static_cast<std::size_t>(y + dy) * w + x + dx] = MakePixel(shade, shade + rng() % 6, shade + rng() % 9);
+        }
+    }
+    y += 9;
+  }
+  DecodedImage view = Solid(w, h, 0);
+  for (int y = 0; y < h; ++y)
+    std::copy_n(page.pixels.begin() + static_cast<std::ptrdiff_t>((y + scroll) % kPageHeight) * w, w,
+                view.pixels.begin() + static_cast<std::ptrdiff_t>(y) * w);
+  return view;
+}
+
+TEST(GifRoundTrip, ScrolledTextKeepsItsBackgroundAndGradientsClose) {
+  // A page scrolled frame after frame: once it moves, the letters' rims may
+  // take coarser shades, but flat areas and gradients never.
+  constexpr int kW = 180, kH = 150;
+  std::vector<DecodedImage> frames;
+  constexpr int kScrollRows = 13;
+  for (int i = 0; i < 9; ++i) frames.push_back(ScrolledPage(kW, kH, kScrollRows * i));
+  const std::vector<int> delays(frames.size(), 10);
+  const DecodedGif gif = EncodeAll(frames, delays);
+  ASSERT_TRUE(gif.ok);
+  ASSERT_EQ(gif.frames.size(), frames.size());
+  const Pixel white = MakePixel(255, 255, 255);
+  for (std::size_t f = 0; f < frames.size(); ++f) {
+    SCOPED_TRACE("frame " + std::to_string(f));
+    std::size_t flat = 0, off = 0;
+    for (std::size_t i = 0; i < frames[f].pixels.size(); ++i) {
+      const Pixel want = frames[f].pixels[i];
+      const int row = static_cast<int>(i / kW);
+      if (want != white && !InGradientBand(row + kScrollRows * static_cast<int>(f))) continue;
+      ++flat;
+      off += SquaredDistance(want, gif.frames[f].pixels[i]) > 3 * 2 * 2 ? 1 : 0;
+    }
+    EXPECT_GT(flat, frames[f].pixels.size() / 3);
+    EXPECT_EQ(off, 0u);
+    EXPECT_GT(Psnr(gif.frames[f].pixels, frames[f].pixels), 30.0);
+  }
+}
+
 TEST(GifRoundTrip, StaticAreasDoNotCrawlWhenDithered) {
   // Many colours everywhere; only the top rows change. The rest of the shown
   // picture must stay pixel-identical from frame to frame.

@@ -3,11 +3,39 @@
 
 #include <random>
 
+#include "gif/colour_weights.h"
 #include "gif/nearest_colour.h"
 #include "gif/quantize.h"
 
 namespace ostrel::gif {
 namespace {
+
+TEST(WeighColours, FlatAndSmoothPixelsWeighMostSharpEdgesLeast) {
+  // Rows of 8: a flat grey, a gentle ramp, a black/white edge pair; the
+  // last row's pixels are unchanged and count only as neighbours.
+  const Pixel grey = MakePixel(128, 128, 128), black = 0, white = MakePixel(255, 255, 255);
+  std::vector<Pixel> pixels;
+  for (int x = 0; x < 8; ++x) pixels.push_back(grey);
+  for (int x = 0; x < 8; ++x) pixels.push_back(MakePixel(128 + static_cast<unsigned>(x), 128, 128));
+  for (int x = 0; x < 8; ++x) pixels.push_back(x < 4 ? black : white);
+  for (int x = 0; x < 8; ++x) pixels.push_back(grey | kSkipBit);
+  std::vector<ColourCount> counts;
+  ASSERT_TRUE(CountColours(pixels, counts));
+  std::vector<ColourCount> weighted;
+  WeighColours(pixels, 8, counts, weighted);
+  ASSERT_EQ(weighted.size(), counts.size());
+  const auto weight_of = [&](Pixel colour) {
+    for (const ColourCount& c : weighted)
+      if ((c.colour & 0xFFFFFF) == colour) return c.count;
+    return std::uint32_t{0};
+  };
+  // Row 0 and the ramp's first pixel (grey too) are flat: 9 pixels.
+  EXPECT_EQ(weight_of(grey), 9 * kFlatPixelWeight);
+  EXPECT_EQ(weight_of(MakePixel(131, 128, 128)), kFlatPixelWeight);
+  // Every black and white pixel sits on a step of 3 x 127 or more (up or left).
+  EXPECT_EQ(weight_of(black), 4u);
+  EXPECT_EQ(weight_of(white), 4u);
+}
 
 TEST(QuantizeColours, SmoothAreasKeepFineStepsNextToNoise) {
   // Half a grey ramp (one level per column), half coloured noise with as
@@ -29,6 +57,31 @@ TEST(QuantizeColours, SmoothAreasKeepFineStepsNextToNoise) {
     worst_on_ramp = std::max(worst_on_ramp, SquaredDistance(p, palette[nearest.FindExhaustive(p)]));
   }
   EXPECT_LE(worst_on_ramp, 3u * 12 * 12);
+}
+
+TEST(NearestColour, SearchesGiveTheTrueNearestEntryAndTheLowestIndexOfEqualOnes) {
+  // Palettes of random colours with repeated entries and entries at equal
+  // distances (a coarse grid of levels), of 1 to 256 entries: every search
+  // must give what comparing with every entry gives, ties to the lowest
+  // index, since a different but equally near entry changes the file.
+  std::mt19937 rng(3);
+  for (const int size : {1, 2, 7, 64, 150, 255, 256}) {
+    std::vector<Pixel> palette;
+    for (int i = 0; i < size; ++i) {
+      const bool repeat = i > 0 && rng() % 8 == 0;
+      palette.push_back(repeat ? palette[rng() % palette.size()]
+                               : MakePixel(rng() % 16 * 17, rng() % 16 * 17, rng() % 16 * 17));
+    }
+    NearestColour nearest(palette);
+    for (int k = 0; k < 3000; ++k) {
+      const Pixel p = MakePixel(rng() % 256, rng() % 256, rng() % 256);
+      std::size_t want = 0;
+      for (std::size_t i = 1; i < palette.size(); ++i)
+        if (SquaredDistance(p, palette[i]) < SquaredDistance(p, palette[want])) want = i;
+      ASSERT_EQ(nearest.FindExhaustive(p), want) << "palette of " << size << ", colour " << std::hex << p;
+      ASSERT_EQ(nearest.FindExact(p), want) << "palette of " << size << ", colour " << std::hex << p;
+    }
+  }
 }
 
 }  // namespace
