@@ -5,6 +5,25 @@
 # tools), WINTOOLS (the cross-built ones) and OUT.
 source "$(dirname "${BASH_SOURCE[0]}")/../../e2e/lib.sh"
 
+# The tests of a session share one X server: a key a test left held down
+# would be repeated into the next test's windows. The test that left it
+# fails, and the key is let go.
+let_go_of_held_keys() {
+  local held
+  held=$("$TOOLS/heldkeys") || return 0
+  [ -n "$held" ] || return 0
+  echo "FAIL: keys left held down in the X server: $(echo $held)"
+  xdotool keyup $held
+  return 1
+}
+end_wine_test() {
+  local status=$?
+  cleanup_processes
+  let_go_of_held_keys || status=1
+  exit "$status"
+}
+trap end_wine_test EXIT
+
 # As on Linux, no test meets the unsaved recordings of another at start-up
 # (its 录象已恢复 box would stand in front of every step): the session's
 # one prefix keeps them in its user's local application data.
