@@ -164,7 +164,8 @@ void FormWindow::ShowAsDesigned() {
   // too. A window owned by a full-screen window that is not up yet (one its
   // created handler loads) waits for it: shown before it, it would end up
   // under it, out of sight and without the keyboard.
-  if (auto* owner = dynamic_cast<FormWindow*>(NativeOf(GetWindow(hwnd, GW_OWNER)));
+  HWND owner_hwnd = GetWindow(hwnd, GW_OWNER);
+  if (auto* owner = owner_hwnd != nullptr ? dynamic_cast<FormWindow*>(NativeOf(owner_hwnd)) : nullptr;
       owner != nullptr && owner->frame == FrameStyle::FullScreen && !IsWindowVisible(owner->hwnd)) {
     shown_with_owner = true;
     return;
