@@ -25,7 +25,5 @@ echo "ThreadSanitizer: the encoder's unit tests"
 TSAN_OPTIONS="halt_on_error=1" "$here/build-tsan/gif_unit_tests" --gtest_brief=1 || status=$?
 (cd "$here/build-tests" && ctest --output-on-failure -j "$(nproc)" "$@") || status=$?
 # The Wine tests share one screen and run one at a time (see tests/wine).
-# Tests labelled "unstable" are known to fail at times for reasons not yet
-# found; they are run by hand (ctest -L unstable).
-(cd "$here/build-tests-windows" && ctest --output-on-failure -LE unstable "$@") || status=$?
+(cd "$here/build-tests-windows" && ctest --output-on-failure "$@") || status=$?
 exit $status

@@ -3,8 +3,9 @@
 // display going away. While an EmergencyEnd lives, such an end runs its
 // `finish` first (on the GUI thread when it can), so that work in progress
 // is put in order:
-// - asked to stop (SIGTERM, SIGHUP, SIGINT on Linux): `finish` runs from the
-//   event loop, then the process exits with status 0;
+// - asked to stop (SIGTERM, SIGHUP, SIGINT on Linux; the end of the
+//   session, WM_ENDSESSION, on Windows): `finish` runs from the event loop,
+//   then the process exits with status 0;
 // - the display connection breaks: `finish` runs before the toolkit ends the
 //   process, which exits with status 1.
 // Only one may live at a time.

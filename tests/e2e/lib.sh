@@ -44,6 +44,33 @@ client_origin() {
   xwininfo -id "$main_window" | awk -F: '/Absolute upper-left X/{x=$2} /Absolute upper-left Y/{y=$2} END{print x+0, y+0}'
 }
 
+# wait_focus WINDOW [SECONDS] : until WINDOW has the keyboard focus.
+wait_focus() {
+  for _ in $(seq $(( ${2:-10} * 20 ))); do
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# press_keys WINDOW KEY... : activates WINDOW and, once it has the keyboard
+# focus, presses and releases the keys as a keyboard does. Not xdotool's
+# --window (nor a key chained after windowactivate, which means the same):
+# that sends each event through the X server's test extension only while
+# the window has the focus, and as a synthetic event to the window when it
+# has not. A key that closes or hides its window on the press would then
+# have its release sent to a window that no longer has the focus, the X
+# server would keep the key held down, and its auto-repeat would type it
+# into whichever window gets the focus next (a file dialog's name field).
+press_keys() {
+  local window=$1
+  shift
+  xdotool windowactivate --sync "$window" 2>/dev/null || true
+  wait_focus "$window" ||
+    fail "window $window did not get the keyboard focus (it is on $(xdotool getwindowfocus getwindowname 2>/dev/null))"
+  xdotool key "$@"
+}
+
 # click_client X Y : a left click at client coordinates of the main window.
 click_client() {
   local ox oy
@@ -62,19 +89,21 @@ click_hide_checkbox() { click_client $((4 + 5 + 30)) $((3 + 69 + 12)); }
 answer_dither_question() {
   local box
   box=$(wait_window '^抖动算法：$' 20) || fail "the dithering question did not appear"
-  xdotool windowactivate --sync "$box" key "$1"
+  press_keys "$box" "$1"
 }
 
 # save_as PATH : answers the save dialog with a full path.
 # submit_path DIALOG PATH [DELAY_MS] : types the path into a save dialog and
 # presses Return until the dialog goes. The dialog's completer, still
-# listing an earlier folder, may take a Return for itself.
+# listing an earlier folder, may take a Return for itself. Every key goes
+# to the dialog while it has the focus, never to a window behind it.
 submit_path() {
   xdotool windowactivate --sync "$1" 2>/dev/null || true
-  sleep 0.3
+  wait_focus "$1" || fail "the save dialog did not get the keyboard focus"
   xdotool type --delay "${3:-5}" "$2"
   for _ in 1 2 3 4 5 6; do
-    xdotool key Return
+    xwininfo -id "$1" 2>/dev/null | grep -q IsViewable || return 0
+    press_keys "$1" Return
     for _ in $(seq 10); do
       xwininfo -id "$1" 2>/dev/null | grep -q IsViewable || return 0
       sleep 0.1
@@ -91,7 +120,7 @@ save_as() {
 }
 
 close_program() {
-  xdotool windowactivate --sync "$main_window" key --clearmodifiers alt+F4
+  press_keys "$main_window" alt+F4
   local status=0
   timeout 20 tail --pid="$program_pid" -f /dev/null || fail "the program still runs after closing"
   wait "$program_pid" || status=$?
@@ -185,8 +214,7 @@ click_format_radio() { click_client $((4 + ${1} + 12)) $((3 + 69 + 12)); }
 answer_mode_question() {
   local box
   box=$(wait_window '^请选择录制方式：$' 20) || fail "the mode question did not appear"
-  xdotool windowactivate --sync "$box" 2>/dev/null || true
-  if [ "$1" = yes ]; then xdotool key Return; else xdotool key Escape; fi
+  if [ "$1" = yes ]; then press_keys "$box" Return; else press_keys "$box" Escape; fi
 }
 
 # drag X0 Y0 X1 Y1 : presses at the first point, moves in steps, releases at the second.

@@ -27,6 +27,8 @@ struct FormWindow : NativeWidget {
   std::vector<HWND> disabled_by_modal;
   // The control that had the keyboard when the window was last deactivated.
   HWND focused_control = nullptr;
+  // Shown while its full-screen owner was still hidden: shown with the owner.
+  bool shown_with_owner = false;
 
   std::optional<Colour> Background() const override {
     if (background) return background;
@@ -157,6 +159,18 @@ void FormWindow::DisableOthersForModal() {
 }
 
 void FormWindow::ShowAsDesigned() {
+  // A window manager gives the keyboard to the window mapped last and keeps
+  // the active full-screen window above all others, the windows it owns
+  // too. A window owned by a full-screen window that is not up yet (one its
+  // created handler loads) waits for it: shown before it, it would end up
+  // under it, out of sight and without the keyboard.
+  HWND owner_hwnd = GetWindow(hwnd, GW_OWNER);
+  if (auto* owner = owner_hwnd != nullptr ? dynamic_cast<FormWindow*>(NativeOf(owner_hwnd)) : nullptr;
+      owner != nullptr && owner->frame == FrameStyle::FullScreen && !IsWindowVisible(owner->hwnd)) {
+    shown_with_owner = true;
+    return;
+  }
+  shown_with_owner = false;
   switch (frame) {
     case FrameStyle::FullScreen:
       // Above every other window, panels and taskbar too.
@@ -182,16 +196,20 @@ void FormWindow::RaiseOwnedWindows() {
   struct Search {
     HWND owner;
     HWND activatable = nullptr;
-  } search{hwnd};
+    std::vector<FormWindow*> waiting;
+  } search{hwnd, nullptr, {}};
   EnumThreadWindows(
       GetCurrentThreadId(),
       [](HWND window, LPARAM data) -> BOOL {
         auto* s = reinterpret_cast<Search*>(data);
         // Only our own: the system's helper windows (the input method's)
         // must be left where they are.
-        if (GetWindow(window, GW_OWNER) != s->owner || !IsWindowVisible(window) || NativeOf(window) == nullptr) {
+        if (GetWindow(window, GW_OWNER) != s->owner || NativeOf(window) == nullptr) return TRUE;
+        if (auto* form = dynamic_cast<FormWindow*>(NativeOf(window)); form != nullptr && form->shown_with_owner) {
+          s->waiting.push_back(form);
           return TRUE;
         }
+        if (!IsWindowVisible(window)) return TRUE;
         const LONG ex_style = GetWindowLongW(window, GWL_EXSTYLE);
         SetWindowPos(window, (ex_style & WS_EX_TOPMOST) != 0 ? HWND_TOPMOST : HWND_TOP, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -199,6 +217,9 @@ void FormWindow::RaiseOwnedWindows() {
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&search));
+  // Mapped after their owner, they come above it and take the keyboard.
+  for (FormWindow* form : search.waiting) form->ShowAsDesigned();
+  if (!search.waiting.empty()) return;
   // A window manager keeps the active full-screen window above all others,
   // its owned windows too: the owned window that takes input is activated
   // instead, as a dialog over its owner would be.
@@ -312,6 +333,7 @@ void Form::Show() {
 }
 
 void Form::Hide() {
+  FormWindowOf(*this)->shown_with_owner = false;
   if (HWND hwnd = HwndOf(*this)) ShowWindow(hwnd, SW_HIDE);
 }
 

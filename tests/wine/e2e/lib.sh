@@ -5,6 +5,30 @@
 # tools), WINTOOLS (the cross-built ones) and OUT.
 source "$(dirname "${BASH_SOURCE[0]}")/../../e2e/lib.sh"
 
+# The tests of a session share one X server: a key a test left held down
+# would be repeated into the next test's windows. The test that left it
+# fails, and the key is let go.
+let_go_of_held_keys() {
+  local held
+  held=$("$TOOLS/heldkeys") || return 0
+  [ -n "$held" ] || return 0
+  echo "FAIL: keys left held down in the X server: $(echo $held)"
+  xdotool keyup $held
+  return 1
+}
+end_wine_test() {
+  local status=$?
+  cleanup_processes
+  let_go_of_held_keys || status=1
+  exit "$status"
+}
+trap end_wine_test EXIT
+
+# As on Linux, no test meets the unsaved recordings of another at start-up
+# (its 录象已恢复 box would stand in front of every step): the session's
+# one prefix keeps them in its user's local application data.
+rm -rf "${WINEPREFIX:?}"/drive_c/users/*/AppData/Local/"Ostrel Gif Maker"/recovered
+
 # Wine replaces this shell by the program, so the id that start_program
 # keeps is the program's own (Wine windows carry it in _NET_WM_PID).
 windows_program() { LANG=$OSTREL_WINE_LANG exec wine "$EXE"; }
@@ -32,10 +56,7 @@ run_tool() { LANG=$OSTREL_WINE_LANG wine "$WINTOOLS/$1" "${@:2}"; }
 answer_box() { # TITLE_REGEX y|n
   local box
   box=$(wait_window "$1" 20) || fail "no message box '$1'"
-  xdotool windowactivate --sync "$box" 2>/dev/null || true
-  # The box goes on the key press; the release that follows may find it
-  # gone, which xdotool reports as an error.
-  xdotool key --window "$box" "$2" 2>/dev/null || true
+  press_keys "$box" "$2"
   for _ in $(seq 50); do xwininfo -id "$box" 2>/dev/null | grep -q IsViewable || return 0; sleep 0.1; done
   fail "the message box '$1' did not close"
 }
@@ -52,12 +73,10 @@ save_as() {
 }
 
 # hotkey KEY WINDOW : a hotkey as Wine can deliver it. Wine sees keys only
-# through its own windows, so the key goes to a Wine window that has the
-# focus (on Windows the hotkey comes whatever has the focus).
-hotkey() {
-  xdotool windowactivate --sync "$2" 2>/dev/null || true
-  xdotool key --window "$2" "$1"
-}
+# through its own windows, so the key is pressed while a Wine window has the
+# focus (on Windows the hotkey comes whatever has the focus). Its release
+# goes wherever the focus is by then, as a keyboard's does.
+hotkey() { press_keys "$2" "$1"; }
 
 # The registry value the program keeps, as Windows' reg tool prints it.
 registry_save_path() {

@@ -17,7 +17,6 @@ click_hide_checkbox  # the main window stays up (and out of the area) while reco
 read -r px py _ _ < <(geometry_of "$(wait_window '^pattern$')")
 cx=$((px + 100)) cy=$((py + 75))
 
-is_pure() { [[ "$1" =~ ^(255\ 0\ 0|0\ 255\ 0|0\ 0\ 255)$ ]]; }
 is_dimmed() {  # each channel 0 or about 255 * 175/255
   local r g b; read -r r g b <<<"$1"
   for c in $r $g $b; do [ "$c" -eq 0 ] || { [ "$c" -ge 165 ] && [ "$c" -le 185 ]; } || return 1; done
@@ -27,17 +26,14 @@ is_dimmed() {  # each channel 0 or about 255 * 175/255
 echo "--- the frozen screen under the veil"
 enter_area_mode
 # Wine shows a window once its first picture is through: on a loaded
-# machine that can take a few seconds. Windows keeps an owned window above
-# its owner; under Wine the window manager decides instead, and openbox puts
-# the focused full-screen frozen screen above the veil it owns. So the screen
-# may show the frozen picture itself rather than its dimmed form; the veil's
-# own translucency is checked on its window.
-for _ in $(seq 25); do
+# machine that can take a few seconds. The veil the frozen screen owns
+# stands above it, as on Windows: the still picture shows through it dimmed.
+for _ in $(seq 50); do
   first=$(screen_pixel "$cx" "$cy")
-  { is_dimmed "$first" || is_pure "$first"; } && break
+  is_dimmed "$first" && break
   sleep 0.2
 done
-{ is_dimmed "$first" || is_pure "$first"; } || fail "the pattern on the frozen screen shows '$first'"
+is_dimmed "$first" || fail "the pattern on the frozen screen shows '$first', not dimmed by the veil"
 sleep 1
 [ "$(screen_pixel "$cx" "$cy")" = "$first" ] || fail "the frozen picture changed"
 veil_alpha=$(for w in $(xwininfo -root -tree | awk '/ 1920x1080\+/{print $1}'); do
