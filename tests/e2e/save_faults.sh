@@ -56,7 +56,15 @@ expect_refused "$dialog" "$read_only/recording.gif" "$read_only"
 
 # The folder goes while the dialog shows it.
 dialog=$(open_save_dialog) || fail "no save dialog"
-submit_folder() { xdotool windowactivate --sync "$1" 2>/dev/null || true; sleep 0.3; xdotool type --delay 5 "$2/"; xdotool key Return; sleep 0.5; }
+# Typed only once the dialog has the focus: keys sent earlier are lost and
+# the dialog would take what is left of the path as a file name.
+submit_folder() {
+  xdotool windowactivate --sync "$1" 2>/dev/null || true
+  wait_focus "$1" || fail "the save dialog did not get the keyboard focus"
+  xdotool type --delay 5 "$2/"
+  press_keys "$1" Return
+  sleep 0.5
+}
 submit_folder "$dialog" "$gone"
 rmdir "$gone"
 expect_refused "$dialog" "recording.gif" "$OUT"
