@@ -251,7 +251,8 @@ constexpr double kMovingEntryGain = 100000;
 // too.
 constexpr std::size_t kManyColours = 1024;
 
-// Squared error a byte is worth, when two palettes are compared.
+// Squared error a byte is worth, when two palettes are compared (for
+// pictures with many colours, the weighed error in flat-pixel units).
 constexpr double kErrorPerByte = 30;
 
 // Entry threshold for a picture with many colours: the first frame (its
