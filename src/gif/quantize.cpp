@@ -182,8 +182,8 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
   thread_local std::vector<std::int64_t> sq(kCells);
   std::fill(sq.begin(), sq.end(), 0);
   // Blocks of pixels in two passes: one that the compiler vectorises finds
-  // each pixel's cell and weight (0 for skipped pixels, which then add
-  // nothing), then one that adds the pixels to their cells.
+  // each pixel's cell and weight (0 for skipped pixels), then one that adds
+  // the pixels to their cells.
   constexpr std::size_t kBlock = 256;
   std::int32_t cell_of[kBlock];
   std::int32_t weight_of[kBlock];
@@ -208,6 +208,9 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
       weight_of[k] = SteppedWeight(d) & kept;
     }
     for (std::size_t k = 0; k < count; ++k) {
+      // Skipped pixels come in long runs (what did not change around a
+      // change): passing them over costs a well-predicted branch.
+      if (weight_of[k] == 0) continue;
       const Pixel p = here[k];
       const std::int64_t r = RedOf(p), g = GreenOf(p), b = BlueOf(p);
       const std::int64_t w = weight_of[k];
