@@ -29,7 +29,7 @@ wait_main_window_shown
 expect_markers "541 341" "817 341" "817 567" "541 567"
 
 echo "--- 3: F2 in the other program starts; the main window goes"
-xdotool windowactivate --sync "$terminal" key F2
+press_keys "$terminal" F2
 wait_main_window_hidden
 
 echo "--- 4: the bottom-right marker dragged while recording, above the other program"
@@ -50,7 +50,7 @@ read -r r g b < <(screen_pixel 903 345)   # the top-right bracket's arm
 sleep 1
 
 echo "--- 5: F3 in the other program stops; save"
-xdotool windowactivate --sync "$terminal" key F3
+press_keys "$terminal" F3
 save_as "$gif"
 facts=$("$TOOLS/gifdump" "$gif") || fail "giflib cannot decode $gif"
 echo "$facts" | head -n 4
