@@ -65,21 +65,10 @@ void ChooseUnchangedIndex(int own, int t, bool in_gap, int& prev, std::uint8_t& 
 // of one colour). Returns the index after them.
 std::size_t MapUnchangedRun(std::span<const Pixel> pixels, std::size_t i, int own, int t, GapFinder& gaps, int& prev,
                             std::uint8_t* indices, std::uint8_t* alternatives) {
-  const bool in_gap = gaps.InGap(i);
+  ChooseUnchangedIndex(own, t, gaps.InGap(i), prev, indices[i], alternatives[i]);
   const std::size_t end = gaps.StretchEnd();
   std::size_t j = i + 1;
   while (j < end && pixels[j] == pixels[i]) ++j;
-  // A long run of one colour starts transparent even after a pixel of that
-  // colour: the unchanged background then gives the same strings, whatever
-  // was drawn beside it.
-  constexpr std::size_t kLongRun = 256;
-  if (j - i > kLongRun && own >= 0) {
-    indices[i] = static_cast<std::uint8_t>(t);
-    alternatives[i] = static_cast<std::uint8_t>(own);
-    prev = t;
-  } else {
-    ChooseUnchangedIndex(own, t, in_gap, prev, indices[i], alternatives[i]);
-  }
   std::fill(indices + i + 1, indices + j, indices[i]);
   std::fill(alternatives + i + 1, alternatives + j, alternatives[i]);
   return j;
