@@ -111,8 +111,12 @@ void Animation::WriteFinishedFrames(std::unique_lock<std::mutex>& lock) {
         head_written_ = true;
       }
       Frame& frame = frames_.front();
+      for (EncodedRegion& part : frame.parts) {
+        pending_bytes_ -= part.colour_table.size() + part.image_data.size();
+        shown_.RecodeAndDraw(part, part.local_table ? std::span<const std::uint8_t>(part.colour_table)
+                                                    : std::span<const std::uint8_t>(global_table_));
+      }
       AppendFrame(block, frame);
-      for (const EncodedRegion& part : frame.parts) pending_bytes_ -= part.colour_table.size() + part.image_data.size();
       frames_.pop_front();
       ++first_frame_;
     }
@@ -198,6 +202,7 @@ void Animation::Start(const AnimationSettings& settings, StoreFile file) {
   settings_ = settings;
   canvas_.assign(static_cast<std::size_t>(settings.width) * static_cast<std::size_t>(settings.height), 0);
   have_frame_ = false;
+  shown_.Reset(settings.width, settings.height);
   changes_in_a_row_ = 0;
   started_ = true;
 }
@@ -207,6 +212,7 @@ void Animation::Clear() {
   DropAll(lock);
   settings_ = {};
   std::vector<Pixel>().swap(canvas_);
+  shown_.Release();
   have_frame_ = false;
   changes_in_a_row_ = 0;
   started_ = false;
