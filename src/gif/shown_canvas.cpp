@@ -63,11 +63,13 @@ void ShownCanvas::Reset(int width, int height) {
   width_ = width;
   height_ = height;
   shown_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), kUnknown);
+  deferred_.clear();
 }
 
 void ShownCanvas::Release() {
   width_ = height_ = 0;
   std::vector<Pixel>().swap(shown_);
+  std::vector<Deferred>().swap(deferred_);
   std::vector<std::uint8_t>().swap(indices_);
   std::vector<std::int16_t>().swap(own_);
   std::vector<std::uint8_t>().swap(recoded_);
@@ -75,16 +77,62 @@ void ShownCanvas::Release() {
   std::vector<std::uint8_t>().swap(data_);
 }
 
+void ShownCanvas::Forget(int left, int top, int width, int height) {
+  const int x0 = std::max(left, 0), y0 = std::max(top, 0);
+  const int x1 = std::min(left + width, width_), y1 = std::min(top + height, height_);
+  for (int y = y0; y < y1; ++y) {
+    Pixel* row = shown_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+    std::fill(row + x0, row + std::max(x0, x1), kUnknown);
+  }
+}
+
+void ShownCanvas::DrawDeferred() {
+  for (const Deferred& image : deferred_) {
+    const std::size_t w = static_cast<std::size_t>(image.width);
+    const std::size_t h = static_cast<std::size_t>(image.height);
+    if (!DecodeLzwImageData(image.image_data, w * h, indices_)) {
+      Forget(image.left, image.top, image.width, image.height);
+      continue;
+    }
+    const Entries entries(image.colour_table, -1);
+    for (std::size_t y = 0; y < h; ++y) {
+      const std::uint8_t* in = indices_.data() + y * w;
+      Pixel* shown = shown_.data() + (static_cast<std::size_t>(image.top) + y) * static_cast<std::size_t>(width_) +
+                     static_cast<std::size_t>(image.left);
+      for (std::size_t x = 0; x < w; ++x) shown[x] = entries.Colour(in[x]);
+    }
+  }
+  deferred_.clear();
+}
+
 void ShownCanvas::RecodeAndDraw(EncodedRegion& image, std::span<const std::uint8_t> colour_table) {
   if (image.left < 0 || image.top < 0 || image.width <= 0 || image.height <= 0 ||
-      image.left + image.width > width_ || image.top + image.height > height_)
+      image.left + image.width > width_ || image.top + image.height > height_) {
+    DrawDeferred();
+    Forget(image.left, image.top, image.width, image.height);
     return;
+  }
+  if (image.transparent_index < 0) {
+    // An image without transparency hides all it covers: reading it back
+    // waits until a later image needs what is on screen, and is skipped
+    // when a later one covers it first (video, where every frame changes
+    // the whole picture).
+    std::erase_if(deferred_, [&](const Deferred& d) {
+      return d.left >= image.left && d.top >= image.top && d.left + d.width <= image.left + image.width &&
+             d.top + d.height <= image.top + image.height;
+    });
+    if (deferred_.size() >= kMaxDeferred) DrawDeferred();
+    deferred_.push_back(Deferred{image.left, image.top, image.width, image.height, image.image_data,
+                                 std::vector<std::uint8_t>(colour_table.begin(), colour_table.end())});
+    return;
+  }
+  DrawDeferred();
   const std::size_t w = static_cast<std::size_t>(image.width);
   const std::size_t h = static_cast<std::size_t>(image.height);
   const std::size_t stride = static_cast<std::size_t>(width_);
   Pixel* const origin = shown_.data() + static_cast<std::size_t>(image.top) * stride + static_cast<std::size_t>(image.left);
   if (!DecodeLzwImageData(image.image_data, w * h, indices_)) {
-    for (std::size_t y = 0; y < h; ++y) std::fill(origin + y * stride, origin + y * stride + w, kUnknown);
+    Forget(image.left, image.top, image.width, image.height);
     return;
   }
   const int t = image.transparent_index;

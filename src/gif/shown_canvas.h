@@ -30,9 +30,21 @@ class ShownCanvas {
   void RecodeAndDraw(EncodedRegion& image, std::span<const std::uint8_t> colour_table);
 
  private:
+  // An image without transparency, not read back yet.
+  struct Deferred {
+    int left = 0, top = 0, width = 0, height = 0;
+    std::vector<std::uint8_t> image_data;
+    std::vector<std::uint8_t> colour_table;
+  };
+  static constexpr std::size_t kMaxDeferred = 4;
+  void DrawDeferred();
+  // Marks the part of a box on the canvas as unknown.
+  void Forget(int left, int top, int width, int height);
+
   int width_ = 0;
   int height_ = 0;
   std::vector<Pixel> shown_;  // kUnknown where no image has drawn yet
+  std::vector<Deferred> deferred_;  // drawn after what shown_ holds, in order
   std::vector<std::uint8_t> indices_;
   std::vector<std::int16_t> own_;  // the index showing what is on screen, -1: none
   std::vector<std::uint8_t> recoded_;
