@@ -46,19 +46,24 @@ TEST(ShownCanvas, UnchangedPixelsTakeTheColourOnScreenWhenThatIsSmaller) {
   for (std::size_t i = 0; i < stripes.size(); ++i) stripes[i] = static_cast<std::uint8_t>(i % 3);
   std::mt19937 rng(7);
   for (std::size_t i = 0; i < scattered.size(); i += 1 + rng() % 12) scattered[i] = stripes[i];
+  // A plain picture first, which the stripes cover: what is on screen is
+  // what the last of them drew.
+  const EncodedRegion plain = Image(std::vector<std::uint8_t>(kWidth * kHeight, 2), -1);
   const EncodedRegion first = Image(stripes, -1);
   const EncodedRegion second = Image(scattered, 3);
-  const std::vector<std::uint8_t> expected = Shown({&first, &second});
+  const std::vector<std::uint8_t> expected = Shown({&plain, &first, &second});
 
   ShownCanvas canvas;
   canvas.Reset(kWidth, kHeight);
+  EncodedRegion plain_written = plain;
   EncodedRegion first_written = first;
   EncodedRegion second_written = second;
+  canvas.RecodeAndDraw(plain_written, plain_written.colour_table);
   canvas.RecodeAndDraw(first_written, first_written.colour_table);
   canvas.RecodeAndDraw(second_written, second_written.colour_table);
   EXPECT_EQ(first_written.image_data, first.image_data);  // nothing to recode without transparency
   EXPECT_LT(second_written.image_data.size(), second.image_data.size());
-  EXPECT_EQ(Shown({&first_written, &second_written}), expected);
+  EXPECT_EQ(Shown({&plain_written, &first_written, &second_written}), expected);
 }
 
 TEST(ShownCanvas, NothingKnownOnScreenLeavesTheImageAsItIs) {
