@@ -137,79 +137,76 @@ void ShownCanvas::RecodeAndDraw(EncodedRegion& image, std::span<const std::uint8
   }
   const int t = image.transparent_index;
   const Entries entries(colour_table, t);
-  if (t >= 0) {
-    // The index that shows what is on screen, per pixel (-1: none); the
-    // coder may take it or the frame's own choice, whichever continues a
-    // string.
-    own_.resize(w * h);
-    for (std::size_t y = 0; y < h; ++y) {
-      const Pixel* shown = origin + y * stride;
-      const std::uint8_t* in = indices_.data() + y * w;
-      std::int16_t* own = own_.data() + y * w;
-      Pixel last_colour = kUnknown;
-      int last_entry = -1;
-      for (std::size_t x = 0; x < w; ++x) {
-        if (in[x] != t) {
-          own[x] = entries.Colour(in[x]) == shown[x] ? in[x] : -1;
-          continue;
-        }
-        if (shown[x] != last_colour) {
-          last_colour = shown[x];
-          last_entry = entries.Find(shown[x]);
-        }
-        own[x] = static_cast<std::int16_t>(last_entry);
+  // The index that showed what is on screen before this image, per pixel
+  // (-1: none), found while the image is drawn: the picture is the same
+  // whichever index the coder takes.
+  own_.resize(w * h);
+  for (std::size_t y = 0; y < h; ++y) {
+    Pixel* shown = origin + y * stride;
+    const std::uint8_t* in = indices_.data() + y * w;
+    std::int16_t* own = own_.data() + y * w;
+    Pixel last_colour = kUnknown;
+    int last_entry = -1;
+    for (std::size_t x = 0; x < w; ++x) {
+      if (in[x] != t) {
+        const Pixel colour = entries.Colour(in[x]);
+        own[x] = colour == shown[x] ? in[x] : -1;
+        shown[x] = colour;
+        continue;
       }
-    }
-    recoded_.resize(w * h);
-    alternatives_.resize(w * h);
-    std::size_t changed = 0;
-    for (std::size_t y = 0; y < h; ++y) {
-      const std::uint8_t* in = indices_.data() + y * w;
-      const std::int16_t* own = own_.data() + y * w;
-      std::uint8_t* out = recoded_.data() + y * w;
-      std::uint8_t* alt = alternatives_.data() + y * w;
-      for (std::size_t x = 0; x < w; ++x) {
-        out[x] = in[x];
-        alt[x] = own[x] >= 0 ? static_cast<std::uint8_t>(in[x] == t ? own[x] : t) : in[x];
+      if (shown[x] != last_colour) {
+        last_colour = shown[x];
+        last_entry = entries.Find(shown[x]);
       }
-      // Short stretches of transparent pixels go in the colour on screen
-      // where every one of them has it.
-      std::size_t x = 0;
-      while (x < w) {
-        if (in[x] != t) {
-          ++x;
-          continue;
-        }
-        std::size_t end = x;
-        bool all_own = true;
-        for (; end < w && in[end] == t; ++end) all_own = all_own && own[end] >= 0;
-        if (all_own && end - x <= kMaxOwnRun) {
-          for (std::size_t i = x; i < end; ++i) {
-            out[i] = static_cast<std::uint8_t>(own[i]);
-            alt[i] = static_cast<std::uint8_t>(t);
-          }
-          changed += end - x;
-        }
-        x = end;
-      }
-    }
-    if (changed * kMinChangeShare >= w * h) {
-      data_.clear();
-      bool filled = false;
-      const int min_code_size = image.image_data.empty() ? 2 : image.image_data[0];
-      if (AppendLzwImageDataWithin(image.image_data.size() - 1, recoded_, min_code_size, data_, alternatives_,
-                                   LzwClear::kAtOnce, filled)) {
-        image.image_data.assign(data_.begin(), data_.end());
-        indices_.swap(recoded_);
-      }
+      own[x] = static_cast<std::int16_t>(last_entry);
     }
   }
+  // Short stretches of transparent pixels go in the colour on screen where
+  // every one of them has it; `take(x, end)` gets each.
+  const auto short_stretches = [&](std::size_t y, auto&& take) {
+    const std::uint8_t* in = indices_.data() + y * w;
+    const std::int16_t* own = own_.data() + y * w;
+    std::size_t x = 0;
+    while (x < w) {
+      if (in[x] != t) {
+        ++x;
+        continue;
+      }
+      std::size_t end = x;
+      bool all_own = true;
+      for (; end < w && in[end] == t; ++end) all_own = all_own && own[end] >= 0;
+      if (all_own && end - x <= kMaxOwnRun) take(x, end);
+      x = end;
+    }
+  };
+  std::size_t changed = 0;
+  for (std::size_t y = 0; y < h; ++y) short_stretches(y, [&](std::size_t x, std::size_t end) { changed += end - x; });
+  if (changed * kMinChangeShare < w * h) return;
+
+  recoded_.resize(w * h);
+  alternatives_.resize(w * h);
   for (std::size_t y = 0; y < h; ++y) {
     const std::uint8_t* in = indices_.data() + y * w;
-    Pixel* shown = origin + y * stride;
-    for (std::size_t x = 0; x < w; ++x)
-      if (in[x] != t) shown[x] = entries.Colour(in[x]);
+    const std::int16_t* own = own_.data() + y * w;
+    std::uint8_t* out = recoded_.data() + y * w;
+    std::uint8_t* alt = alternatives_.data() + y * w;
+    for (std::size_t x = 0; x < w; ++x) {
+      out[x] = in[x];
+      alt[x] = own[x] >= 0 ? static_cast<std::uint8_t>(in[x] == t ? own[x] : t) : in[x];
+    }
+    short_stretches(y, [&](std::size_t x, std::size_t end) {
+      for (std::size_t i = x; i < end; ++i) {
+        out[i] = static_cast<std::uint8_t>(own[i]);
+        alt[i] = static_cast<std::uint8_t>(t);
+      }
+    });
   }
+  data_.clear();
+  bool filled = false;
+  const int min_code_size = image.image_data.empty() ? 2 : image.image_data[0];
+  if (AppendLzwImageDataWithin(image.image_data.size() - 1, recoded_, min_code_size, data_, alternatives_,
+                               LzwClear::kAtOnce, filled))
+    image.image_data.assign(data_.begin(), data_.end());
 }
 
 }  // namespace ostrel::gif
