@@ -110,11 +110,19 @@ void Animation::WriteFinishedFrames(std::unique_lock<std::mutex>& lock) {
         AppendHead(block);
         head_written_ = true;
       }
-      Frame& frame = frames_.front();
-      AppendFrame(block, frame);
-      for (const EncodedRegion& part : frame.parts) pending_bytes_ -= part.colour_table.size() + part.image_data.size();
+      Frame frame = std::move(frames_.front());
       frames_.pop_front();
       ++first_frame_;
+      for (const EncodedRegion& part : frame.parts) pending_bytes_ -= part.colour_table.size() + part.image_data.size();
+      // Recoding takes a few milliseconds for a large image: new frames
+      // and the workers' results come in meanwhile. Only one writer is at
+      // work, and the global table is final before the first frame is.
+      lock.unlock();
+      for (EncodedRegion& part : frame.parts)
+        shown_.RecodeAndDraw(part, part.local_table ? std::span<const std::uint8_t>(part.colour_table)
+                                                    : std::span<const std::uint8_t>(global_table_));
+      AppendFrame(block, frame);
+      lock.lock();
     }
     if (finishing_ && frames_.empty() && head_written_ && !trailer_written_) {
       AppendTrailer(block);
@@ -198,6 +206,7 @@ void Animation::Start(const AnimationSettings& settings, StoreFile file) {
   settings_ = settings;
   canvas_.assign(static_cast<std::size_t>(settings.width) * static_cast<std::size_t>(settings.height), 0);
   have_frame_ = false;
+  shown_.Reset(settings.width, settings.height);
   changes_in_a_row_ = 0;
   started_ = true;
 }
@@ -207,6 +216,7 @@ void Animation::Clear() {
   DropAll(lock);
   settings_ = {};
   std::vector<Pixel>().swap(canvas_);
+  shown_.Release();
   have_frame_ = false;
   changes_in_a_row_ = 0;
   started_ = false;

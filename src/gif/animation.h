@@ -18,6 +18,7 @@
 #include "gif/gif_writer.h"
 #include "gif/image.h"
 #include "gif/save_progress.h"
+#include "gif/shown_canvas.h"
 
 namespace ostrel::gif {
 
@@ -127,6 +128,7 @@ class Animation {
   AnimationSettings settings_;
   bool started_ = false;
   std::vector<Pixel> canvas_;  // the source pixels of the frame shown last
+  ShownCanvas shown_;          // what the frames written so far show; only the writer uses it
   bool have_frame_ = false;
   // The box that changed in the frame shown last: a change into much of the
   // same area again means the picture is moving (scrolling, video).

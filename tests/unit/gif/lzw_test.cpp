@@ -7,6 +7,7 @@
 
 #include "gif/gif_writer.h"
 #include "gif/lzw.h"
+#include "gif/lzw_decode.h"
 #include "gif_test_support.h"
 
 namespace ostrel::gif {
@@ -64,6 +65,13 @@ TEST(Lzw, EveryPolicyAndChoiceDecodes) {
                                    c.clear));
     const std::vector<std::uint8_t> decoded = DecodeIndices(data, w, h);
     ASSERT_EQ(decoded.size(), indices.size());
+    // Our own reader (the writer reads images back with it) agrees with giflib.
+    std::vector<std::uint8_t> ours;
+    EXPECT_TRUE(DecodeLzwImageData(data, indices.size(), ours));
+    EXPECT_EQ(ours, decoded);
+    // Cut short or asked for more pixels than it holds, the data is refused.
+    EXPECT_FALSE(DecodeLzwImageData(std::span(data).first(data.size() / 2), indices.size(), ours));
+    EXPECT_FALSE(DecodeLzwImageData(data, indices.size() + 1, ours));
     std::size_t took_alternative = 0;
     for (std::size_t i = 0; i < indices.size(); ++i) {
       if (decoded[i] != indices[i]) {
