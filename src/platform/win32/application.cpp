@@ -43,16 +43,7 @@ void Application::RunUntilDestroyed(Form& main_form) {
   }
 }
 
-void ProcessPendingEvents() {
-  MSG message{};
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(message.wParam));
-      return;
-    }
-    DispatchQueuedMessage(message);
-  }
-}
+void ProcessPendingEvents() { DispatchQueuedMessages(); }
 
 std::string ToolkitVersion() { return "Win32"; }
 

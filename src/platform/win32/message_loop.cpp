@@ -13,6 +13,19 @@ void DispatchQueuedMessage(MSG& message) {
   DispatchMessageW(&message);
 }
 
+Drained DispatchQueuedMessages(HANDLE signal) {
+  MSG message{};
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(message.wParam));
+      return Drained::kQuit;
+    }
+    DispatchQueuedMessage(message);
+    if (signal != nullptr && WaitForSingleObject(signal, 0) == WAIT_OBJECT_0) return Drained::kSignalled;
+  }
+  return Drained::kQueueEmpty;
+}
+
 bool RunMessageLoopUntil(const bool& done) {
   MSG message{};
   while (!done) {

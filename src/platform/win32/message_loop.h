@@ -9,6 +9,13 @@ namespace ostrel::platform {
 // mnemonics (Tab, arrows, Alt+letter) first.
 void DispatchQueuedMessage(MSG& message);
 
+enum class Drained { kQueueEmpty, kQuit, kSignalled };
+
+// Dispatches every message already queued. Stops early at a WM_QUIT (posted
+// again, so the enclosing loop ends too) or, when `signal` is given, as soon
+// as that handle is signalled.
+Drained DispatchQueuedMessages(HANDLE signal = nullptr);
+
 // Runs until `done` turns true. False when WM_QUIT ended it instead; the
 // quit is posted again so the enclosing loop ends as well.
 bool RunMessageLoopUntil(const bool& done);

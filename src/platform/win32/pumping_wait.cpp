@@ -25,15 +25,8 @@ void ProcessEventsFor(std::chrono::nanoseconds duration) {
     // MWMO_INPUTAVAILABLE: messages already in the queue wake it too.
     const DWORD woke = MsgWaitForMultipleObjectsEx(1, handles, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (woke != WAIT_OBJECT_0 + 1) return;  // due (or the wait failed)
-    MSG message{};
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (message.message == WM_QUIT) {
-        PostQuitMessage(static_cast<int>(message.wParam));
-        return;
-      }
-      DispatchQueuedMessage(message);
-      if (WaitForSingleObject(timer.get(), 0) == WAIT_OBJECT_0) return;
-    }
+    // Ends at a quit, or once due even while messages keep coming.
+    if (DispatchQueuedMessages(timer.get()) != Drained::kQueueEmpty) return;
   }
 }
 
