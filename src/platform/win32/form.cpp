@@ -72,13 +72,9 @@ bool FormWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESU
       }
       return false;  // DefWindowProc still sends WM_MOVE and WM_SIZE
     }
-    case WM_ERASEBKGND: {
-      RECT client{};
-      GetClientRect(hwnd, &client);
-      FillRect(reinterpret_cast<HDC>(wparam), &client, BackgroundBrushOf(hwnd));
-      result = 1;
+    case WM_ERASEBKGND:
+      result = EraseBackground(hwnd, wparam);
       return true;
-    }
     case WM_SETCURSOR:
       if (reinterpret_cast<HWND>(wparam) != hwnd || LOWORD(lparam) != HTCLIENT) return false;
       SetCursor(SystemCursor(cursor));

@@ -173,6 +173,13 @@ HBRUSH BackgroundBrushOf(HWND hwnd) {
   return brush.get();
 }
 
+LRESULT EraseBackground(HWND hwnd, WPARAM dc) {
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  FillRect(reinterpret_cast<HDC>(dc), &client, BackgroundBrushOf(hwnd));
+  return 1;
+}
+
 namespace {
 
 bool FontInstalled(const wchar_t* face) {

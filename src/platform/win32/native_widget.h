@@ -75,6 +75,8 @@ bool ForwardToChild(HWND parent, UINT message, WPARAM wparam, LPARAM lparam, LRE
 Colour BackgroundColourOf(HWND hwnd);
 // A brush of that colour, kept until the colour changes.
 HBRUSH BackgroundBrushOf(HWND hwnd);
+// Answers WM_ERASEBKGND: fills the client area with that colour.
+LRESULT EraseBackground(HWND hwnd, WPARAM dc);
 
 // The font every control is drawn with.
 HFONT DialogFont();

@@ -33,13 +33,9 @@ struct ProgressWindow : NativeWidget {
     switch (message) {
       case WM_CLOSE:
         return true;
-      case WM_ERASEBKGND: {
-        RECT client{};
-        GetClientRect(hwnd, &client);
-        FillRect(reinterpret_cast<HDC>(wparam), &client, BackgroundBrushOf(hwnd));
-        result = 1;
+      case WM_ERASEBKGND:
+        result = EraseBackground(hwnd, wparam);
         return true;
-      }
       default:
         return false;
     }
