@@ -141,5 +141,5 @@ ticks_run=$(( delay_total / frame_delay_cs ))
   echo "save_ms_from_name $(( (done_ns - saved_ns) / 1000000 ))"
   echo "rss_kb_after_save $rss_after_save"
 } | tee "$OUT/soak-result.txt"
-echo "$facts" | grep -qx 'screen 1280 720' || fail "not 1280x720"
+grep -qx 'screen 1280 720' <<<"$facts" || fail "not 1280x720"
 echo "PASS: soak of $minutes minutes; per-minute figures in $OUT/soak.tsv"

@@ -131,10 +131,10 @@ close_program() {
 check_recording() {
   local facts
   facts=$("$TOOLS/gifdump" "$1") || fail "giflib cannot decode $1"
-  echo "$facts" | head -n 4
-  echo "$facts" | grep -qx 'screen 1920 1080' || fail "not the size of the screen"
-  echo "$facts" | grep -qx 'loop 0' || fail "no endless loop extension"
-  echo "$facts" | grep -qx 'comment Ostrel屏幕录象' || fail "comment missing"
+  head -n 4 <<<"$facts"
+  grep -qx 'screen 1920 1080' <<<"$facts" || fail "not the size of the screen"
+  grep -qx 'loop 0' <<<"$facts" || fail "no endless loop extension"
+  grep -qx 'comment Ostrel屏幕录象' <<<"$facts" || fail "comment missing"
   local frames
   frames=$(echo "$facts" | awk '/^frames /{print $2}')
   [ "$frames" -ge 3 ] || fail "only $frames frames"

@@ -73,7 +73,7 @@ echo "--- dragging the top-left marker moves its neighbours and the area"
 drag_slowly 295 295 195 245
 expect_markers "191 241" "667 241" "667 567" "191 567"
 record_seconds 2 "$OUT/after-drag.gif"
-"$TOOLS/gifdump" "$OUT/after-drag.gif" | grep -qx 'screen 500 350' ||
+grep -qx 'screen 500 350' <<<"$("$TOOLS/gifdump" "$OUT/after-drag.gif")" ||
   fail "the next recording is $("$TOOLS/gifdump" "$OUT/after-drag.gif" | grep '^screen'), not 500x350"
 
 echo "--- dragging during a recording moves what later frames show; the size stays"
@@ -90,7 +90,7 @@ sleep 2
 click_stop_button
 save_as "$OUT/moved.gif"
 facts=$("$TOOLS/gifdump" "$OUT/moved.gif") || fail "giflib cannot decode the recording"
-echo "$facts" | grep -qx 'screen 500 350' || fail "the animation changed size: $(echo "$facts" | grep '^screen')"
+grep -qx 'screen 500 350' <<<"$facts" || fail "the animation changed size: $(grep '^screen' <<<"$facts")"
 last=$(($(echo "$facts" | awk '/^frames /{print $2}') - 1))
 # (120, 220) shows the screen at (320, 470) at first, at (520, 470), the red
 # square, once the area starts at x 400.

@@ -9,7 +9,7 @@ source "$(dirname "$0")/lib.sh"
 gif="$OUT/recording.gif"
 rm -f "$gif"
 
-xdpyinfo -queryExtensions | grep -q 'MIT-SHM' && fail "the test's X server has MIT-SHM"
+grep -q 'MIT-SHM' <<<"$(xdpyinfo -queryExtensions)" && fail "the test's X server has MIT-SHM"
 "$TOOLS/patternwindow" 1500 800 200 150 700 &
 pids+=($!)
 start_program

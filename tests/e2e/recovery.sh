@@ -53,7 +53,7 @@ case "$MODE" in
     [ "$(echo "$file" | wc -l)" = 1 ] || fail "expected one recovered file, found: $file"
     frames=$("$TOOLS/gifdump" "$file" | awk '/^frames /{print $2}') || fail "giflib cannot decode $file"
     [ "$frames" -ge 3 ] || fail "only $frames frames in $file"
-    "$TOOLS/gifdump" "$file" | grep -qx 'comment Ostrel屏幕录象' || fail "not our recording"
+    grep -qx 'comment Ostrel屏幕录象' <<<"$("$TOOLS/gifdump" "$file")" || fail "not our recording"
     echo "PASS: $MODE ended the program with status $status and left $file with $frames frames"
     ;;
   sigkill)
@@ -73,8 +73,8 @@ case "$MODE" in
     text=""
     for _ in $(seq 25); do text=$(/usr/bin/python3 "$TOOLS/atspi_texts.py" "$program_pid" 2>/dev/null) && break; sleep 0.2; done
     echo "$text"
-    echo "$text" | grep -qF "$file" || fail "the message does not name $file"
-    echo "$text" | grep -q 'garbage\|torn' && fail "the message names a file that holds no recording"
+    grep -qF "$file" <<<"$text" || fail "the message does not name $file"
+    grep -q 'garbage\|torn' <<<"$text" && fail "the message names a file that holds no recording"
     xdotool key Return
     for _ in $(seq 50); do xdotool search --onlyvisible --name '^录象已恢复$' >/dev/null 2>&1 || break; sleep 0.1; done
     xdotool search --onlyvisible --name '^录象已恢复$' >/dev/null 2>&1 && fail "a second message box"

@@ -47,7 +47,7 @@ wait_main_window_shown
 no_program_window 1920 1080 || fail "the frozen screen is still up"
 record_seconds 3 "$OUT/area-300x250.gif"
 facts=$("$TOOLS/gifdump" "$OUT/area-300x250.gif") || fail "giflib cannot decode the recording"
-echo "$facts" | grep -qx 'screen 300 250' || fail "recorded $(echo "$facts" | grep '^screen'), not 300x250"
+grep -qx 'screen 300 250' <<<"$facts" || fail "recorded $(grep '^screen' <<<"$facts"), not 300x250"
 seen=$(colours_at "$OUT/area-300x250.gif" 150 125)
 [ "$(echo "$seen" | grep -cE '^(255 0 0|0 255 0|0 0 255)$')" -ge 2 ] ||
   fail "the pattern's colours are not where it was: $(echo "$seen" | tr '\n' ';')"
@@ -67,7 +67,7 @@ read -r tx ty _ _ < <(geometry_of "$toolbar")
 xdotool mousemove --sync $((tx + 20)) $((ty + 16)) click 1         # 确定
 wait_main_window_shown
 record_seconds 2 "$OUT/area-100x80.gif"
-"$TOOLS/gifdump" "$OUT/area-100x80.gif" | grep -qx 'screen 100 80' || fail "the new drag was not used"
+grep -qx 'screen 100 80' <<<"$("$TOOLS/gifdump" "$OUT/area-100x80.gif")" || fail "the new drag was not used"
 
 echo "--- 退出 after two drags keeps the area"
 enter_area_mode
@@ -78,7 +78,7 @@ read -r tx ty _ _ < <(geometry_of "$toolbar")
 xdotool mousemove --sync $((tx + 124 + 40)) $((ty + 16)) click 1  # 退出
 wait_main_window_shown
 record_seconds 2 "$OUT/area-kept.gif"
-"$TOOLS/gifdump" "$OUT/area-kept.gif" | grep -qx 'screen 100 80' || fail "退出 changed the area"
+grep -qx 'screen 100 80' <<<"$("$TOOLS/gifdump" "$OUT/area-kept.gif")" || fail "退出 changed the area"
 
 echo "--- a selection made while recording moves what later frames show; the size stays"
 rm -f "$OUT/moved.gif"
@@ -94,7 +94,7 @@ sleep 2
 click_stop_button
 save_as "$OUT/moved.gif"
 facts=$("$TOOLS/gifdump" "$OUT/moved.gif")
-echo "$facts" | grep -qx 'screen 100 80' || fail "the animation changed size: $(echo "$facts" | grep '^screen')"
+grep -qx 'screen 100 80' <<<"$facts" || fail "the animation changed size: $(grep '^screen' <<<"$facts")"
 last=$(($(echo "$facts" | awk '/^frames /{print $2}') - 1))
 first_colour=$("$TOOLS/gifdump" "$OUT/moved.gif" --pixel 0 50 40)
 last_colour=$("$TOOLS/gifdump" "$OUT/moved.gif" --pixel "$last" 50 40)
@@ -114,7 +114,7 @@ answer_dither_question Escape
 sleep 2
 click_stop_button
 save_as "$OUT/area-whole.gif"
-"$TOOLS/gifdump" "$OUT/area-whole.gif" | grep -qx 'screen 1920 1080' || fail "a double-click did not empty the area"
+grep -qx 'screen 1920 1080' <<<"$("$TOOLS/gifdump" "$OUT/area-whole.gif")" || fail "a double-click did not empty the area"
 
 close_program
 echo "PASS: areas chosen by dragging are recorded exactly"

@@ -24,12 +24,12 @@ sleep 0.5
 import -window root "$out/main-window.png"
 geometry=$(xdotool getwindowgeometry "$window")
 echo "$geometry"
-echo "$geometry" | grep -q 'Geometry: 353x179' || { echo "FAIL: client size is not 353x179"; kill $pid; exit 1; }
+grep -q 'Geometry: 353x179' <<<"$geometry" || { echo "FAIL: client size is not 353x179"; kill $pid; exit 1; }
 
 wm_class=$(xprop -id "$window" WM_CLASS)
 echo "$wm_class"
 startup_class=$(sed -n 's/^StartupWMClass=//p' "$desktop_file")
-echo "$wm_class" | grep -q ", \"$startup_class\"\$" ||
+grep -q ", \"$startup_class\"\$" <<<"$wm_class" ||
   { echo "FAIL: the window's class is not StartupWMClass=$startup_class"; kill $pid; exit 1; }
 
 # The window's area is not blank: a dialog background with controls on it

@@ -53,9 +53,9 @@ echo "--- 5: F3 in the other program stops; save"
 press_keys "$terminal" F3
 save_as "$gif"
 facts=$("$TOOLS/gifdump" "$gif") || fail "giflib cannot decode $gif"
-echo "$facts" | head -n 4
-echo "$facts" | grep -qx 'screen 300 250' || fail "recorded $(echo "$facts" | grep '^screen'), not the 300x250 chosen"
-echo "$facts" | grep -qx 'comment Ostrel屏幕录象' || fail "comment missing"
+head -n 4 <<<"$facts"
+grep -qx 'screen 300 250' <<<"$facts" || fail "recorded $(grep '^screen' <<<"$facts"), not the 300x250 chosen"
+grep -qx 'comment Ostrel屏幕录象' <<<"$facts" || fail "comment missing"
 frames=$(echo "$facts" | awk '/^frames /{print $2}')
 [ "$frames" -ge 3 ] || fail "only $frames frames"
 seen=$(colours_at "$gif" 150 125)

@@ -56,6 +56,6 @@ xdotool click 1
 wait_main_window_shown
 record_seconds 2 "$OUT/picked.gif"
 facts=$("$TOOLS/gifdump" "$OUT/picked.gif") || fail "giflib cannot decode the recording"
-echo "$facts" | grep -qx "screen $want_w $want_h" || fail "recorded $(echo "$facts" | grep '^screen'), not ${want_w}x${want_h}"
+grep -qx "screen $want_w $want_h" <<<"$facts" || fail "recorded $(grep '^screen' <<<"$facts"), not ${want_w}x${want_h}"
 close_program
 echo "PASS: the picked $TARGET's rectangle is recorded"

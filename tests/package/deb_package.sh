@@ -21,7 +21,7 @@ dpkg-deb --contents "$deb"
 
 depended=$(dpkg-deb --field "$deb" Depends | tr ',' '\n' | awk '{print $1}')
 for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libx11-6 libxext6 libxcb1; do
-  echo "$depended" | grep -qxF "$library" || fail "Depends lacks $library (from shlibdeps)"
+  grep -qxF "$library" <<<"$depended" || fail "Depends lacks $library (from shlibdeps)"
 done
 
 id=org.ostrel.GifMaker

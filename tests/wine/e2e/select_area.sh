@@ -51,8 +51,8 @@ no_program_window 1920 1080 || fail "the frozen screen is still up"
 
 record_seconds 3 "$OUT/area-300x250.gif"
 facts=$("$TOOLS/gifdump" "$OUT/area-300x250.gif") || fail "giflib cannot decode the recording"
-echo "$facts" | head -n 4
-echo "$facts" | grep -qx 'screen 300 250' || fail "recorded $(echo "$facts" | grep '^screen'), not 300x250"
+head -n 4 <<<"$facts"
+grep -qx 'screen 300 250' <<<"$facts" || fail "recorded $(grep '^screen' <<<"$facts"), not 300x250"
 seen=$(colours_at "$OUT/area-300x250.gif" 150 125)
 [ "$(echo "$seen" | grep -cE '^(255 0 0|0 255 0|0 0 255)$')" -ge 2 ] ||
   fail "the pattern's colours are not where it was: $(echo "$seen" | tr '\n' ';')"

@@ -36,5 +36,5 @@ file=$(recovered_files)
 facts=$("$TOOLS/gifdump" "$file") || fail "giflib cannot decode $file: the recording was not completed"
 frames=$(echo "$facts" | awk '/^frames /{print $2}')
 [ "$frames" -ge 3 ] || fail "only $frames frames in $file"
-echo "$facts" | grep -qx 'comment Ostrel屏幕录象' || fail "not our recording"
+grep -qx 'comment Ostrel屏幕录象' <<<"$facts" || fail "not our recording"
 echo "PASS: the session's end left $file complete with $frames frames; status $status"
