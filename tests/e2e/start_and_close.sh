@@ -19,9 +19,6 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -n "$window" ] || { echo "FAIL: no window titled '$caption'"; kill $pid; exit 1; }
-sleep 0.5
-
-import -window root "$out/main-window.png"
 geometry=$(xdotool getwindowgeometry "$window")
 echo "$geometry"
 grep -q 'Geometry: 353x179' <<<"$geometry" || { echo "FAIL: client size is not 353x179"; kill $pid; exit 1; }
@@ -33,9 +30,14 @@ grep -q ", \"$startup_class\"\$" <<<"$wm_class" ||
   { echo "FAIL: the window's class is not StartupWMClass=$startup_class"; kill $pid; exit 1; }
 
 # The window's area is not blank: a dialog background with controls on it
-# has many distinct colours.
+# has many distinct colours. A loaded machine may take a while to paint it.
 read -r x y < <(xdotool getwindowgeometry --shell "$window" | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} END{print x, y}')
-colours=$(convert "$out/main-window.png" -crop "353x179+$x+$y" +repage -format %k info:)
+for _ in $(seq 50); do
+  import -window root "$out/main-window.png"
+  colours=$(convert "$out/main-window.png" -crop "353x179+$x+$y" +repage -format %k info:)
+  [ "$colours" -gt 20 ] && break
+  sleep 0.2
+done
 echo "distinct colours in the window: $colours"
 [ "$colours" -gt 20 ] || { echo "FAIL: the window looks empty"; kill $pid; exit 1; }
 
