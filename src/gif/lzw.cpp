@@ -85,9 +85,14 @@ class StringTable {
     }
     used_.clear();
   }
-  // Returns the slot for `key`: either holding it or empty.
-  std::uint32_t Find(std::uint32_t key) const {
-    std::uint32_t slot = (key * 2654435761u) >> (32 - kHashBits);
+  // Returns the slot for the string `prefix` + `index`: either holding it
+  // or empty. The hash is the key's, (prefix << 8 | index) x kMultiplier,
+  // as prefix x (kMultiplier << 8) + index x kMultiplier: the part that
+  // waits on the code found for the pixel before is one multiplication
+  // and one addition.
+  std::uint32_t Find(std::uint32_t prefix, std::uint32_t index) const {
+    const std::uint32_t key = (prefix << 8) | index;
+    std::uint32_t slot = (prefix * (kMultiplier << 8) + index * kMultiplier) >> (32 - kHashBits);
     for (;;) {
       const std::uint32_t v = slots_[slot];
       if (v == kEmpty || (v >> 12) == key) return slot;
@@ -104,6 +109,7 @@ class StringTable {
  private:
   // Never a real entry: a prefix is always below the code its extension gets.
   static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+  static constexpr std::uint32_t kMultiplier = 2654435761u;
   std::array<std::uint32_t, kHashSize> slots_;
   std::vector<std::uint16_t> used_;
 };
@@ -222,15 +228,13 @@ Outcome Encode(std::span<const std::uint8_t> indices, int min_code_size, std::ve
     std::uint32_t prefix = indices[0];
     for (std::size_t i = 1; i < indices.size(); ++i) {
       std::uint32_t c = indices[i];
-      std::uint32_t key = (prefix << 8) | c;
-      std::uint32_t slot = table.Find(key);
+      std::uint32_t slot = table.Find(prefix, c);
       if (table.Has(slot)) {
         prefix = table.Code(slot);
         continue;
       }
       if (choices && alternatives[i] != c) {
-        const std::uint32_t alt_key = (prefix << 8) | alternatives[i];
-        const std::uint32_t alt_slot = table.Find(alt_key);
+        const std::uint32_t alt_slot = table.Find(prefix, alternatives[i]);
         if (table.Has(alt_slot)) {
           prefix = table.Code(alt_slot);
           continue;
@@ -253,7 +257,7 @@ Outcome Encode(std::span<const std::uint8_t> indices, int min_code_size, std::ve
       if (out.size() > give_up_at) return Outcome::kGaveUp;
       segment_bits += static_cast<std::uint64_t>(width);
       if (next_code < kMaxCodes) {
-        table.Set(slot, key, static_cast<std::uint16_t>(next_code));
+        table.Set(slot, (prefix << 8) | c, static_cast<std::uint16_t>(next_code));
         if constexpr (kLossy) children.Add(prefix, static_cast<std::uint8_t>(c), static_cast<std::uint16_t>(next_code));
         ++next_code;
         if (next_code > (1u << width) && width < 12) ++width;
