@@ -39,6 +39,13 @@ constexpr bool SameWeights() {
 }
 static_assert(SameWeights());
 
+// std::lround of a cell's mean level, sum / count of integer sums, without
+// the library call (tens of thousands of cells per photograph). Such a
+// quotient is either exactly k + 1/2 or at least 1 / (2 x count) away from
+// it, far more than double's rounding errors below 256 while the count is
+// below 2^40: adding 1/2 and truncating gives the same level.
+inline unsigned RoundedMean(double mean) { return static_cast<unsigned>(mean + 0.5); }
+
 // The mean colour of a k-means cluster from its sums {count, red, green, blue}.
 Pixel MeanColour(const double* sum) {
   const double n = sum[0];
@@ -270,8 +277,7 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
       const double n = static_cast<double>(m.wt[i]);
       const double r = m.mr[i] / n, g = m.mg[i] / n, b = m.mb[i] / n;
       occupied.push_back({n, r, g, b, i,
-                          MakePixel(static_cast<unsigned>(std::lround(r)), static_cast<unsigned>(std::lround(g)),
-                                    static_cast<unsigned>(std::lround(b)))});
+                          MakePixel(RoundedMean(r), RoundedMean(g), RoundedMean(b))});
     }
   }
   if (occupied.empty()) return {0};
