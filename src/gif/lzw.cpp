@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "gif/exact_palette.h"
+#include "gif/quantize.h"
 
 namespace ostrel::gif {
 namespace {
@@ -193,8 +194,25 @@ namespace {
 
 enum class Outcome { kDone, kDoneFilled, kGaveUp };
 
-template <bool kLossy>
-Outcome Encode(std::span<const std::uint8_t> indices, int min_code_size, std::vector<std::uint8_t>& out,
+// Where the coder reads each pixel's index: a list of indices.
+struct IndexList {
+  std::span<const std::uint8_t> indices;
+  std::size_t size() const { return indices.size(); }
+  std::uint32_t operator[](std::size_t i) const { return indices[i]; }
+};
+
+// Or pixels mapped through a cell table as they are read: no pass over the
+// picture of its own, and the mapping's work hides in the coder's wait for
+// each look-up.
+struct CellIndexList {
+  std::span<const Pixel> pixels;
+  const std::uint8_t* by_cell;
+  std::size_t size() const { return pixels.size(); }
+  std::uint32_t operator[](std::size_t i) const { return by_cell[CellMap::CellOf(pixels[i])]; }
+};
+
+template <bool kLossy, typename Indices>
+Outcome Encode(const Indices& indices, int min_code_size, std::vector<std::uint8_t>& out,
                std::span<const std::uint8_t> alternatives, LzwClear clear, std::size_t byte_limit,
                const LossyMatch& lossy) {
   const std::size_t give_up_at = byte_limit > SIZE_MAX - out.size() ? SIZE_MAX : out.size() + byte_limit;
@@ -224,7 +242,7 @@ Outcome Encode(std::span<const std::uint8_t> indices, int min_code_size, std::ve
   bool filled = false;
 
   writer.Put(clear_code, width);
-  if (!indices.empty()) {
+  if (indices.size() > 0) {
     std::uint32_t prefix = indices[0];
     for (std::size_t i = 1; i < indices.size(); ++i) {
       std::uint32_t c = indices[i];
@@ -306,7 +324,8 @@ Outcome Encode(std::span<const std::uint8_t> indices, int min_code_size, std::ve
   return filled ? Outcome::kDoneFilled : Outcome::kDone;
 }
 
-Outcome EncodeEither(std::span<const std::uint8_t> indices, int min_code_size, std::vector<std::uint8_t>& out,
+template <typename Indices>
+Outcome EncodeEither(const Indices& indices, int min_code_size, std::vector<std::uint8_t>& out,
                      std::span<const std::uint8_t> alternatives, LzwClear clear, std::size_t byte_limit,
                      const LossyMatch& lossy) {
   if (lossy.On() && lossy.pixels.size() == indices.size())
@@ -318,13 +337,24 @@ Outcome EncodeEither(std::span<const std::uint8_t> indices, int min_code_size, s
 
 bool AppendLzwImageData(std::span<const std::uint8_t> indices, int min_code_size, std::vector<std::uint8_t>& out,
                         std::span<const std::uint8_t> alternatives, LzwClear clear, const LossyMatch& lossy) {
-  return EncodeEither(indices, min_code_size, out, alternatives, clear, SIZE_MAX, lossy) == Outcome::kDoneFilled;
+  return EncodeEither(IndexList{indices}, min_code_size, out, alternatives, clear, SIZE_MAX, lossy) ==
+         Outcome::kDoneFilled;
 }
 
 bool AppendLzwImageDataWithin(std::size_t byte_limit, std::span<const std::uint8_t> indices, int min_code_size,
                               std::vector<std::uint8_t>& out, std::span<const std::uint8_t> alternatives,
                               LzwClear clear, bool& filled, const LossyMatch& lossy) {
-  const Outcome outcome = EncodeEither(indices, min_code_size, out, alternatives, clear, byte_limit, lossy);
+  const Outcome outcome =
+      EncodeEither(IndexList{indices}, min_code_size, out, alternatives, clear, byte_limit, lossy);
+  filled = outcome == Outcome::kDoneFilled;
+  return outcome != Outcome::kGaveUp;
+}
+
+bool AppendLzwCellDataWithin(std::size_t byte_limit, std::span<const Pixel> pixels, const CellMap& cells,
+                             int min_code_size, std::vector<std::uint8_t>& out, bool& filled,
+                             const LossyMatch& lossy) {
+  const Outcome outcome = EncodeEither(CellIndexList{pixels, cells.ByCell().data()}, min_code_size, out, {},
+                                       LzwClear::kAtOnce, byte_limit, lossy);
   filled = outcome == Outcome::kDoneFilled;
   return outcome != Outcome::kGaveUp;
 }

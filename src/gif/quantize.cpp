@@ -18,10 +18,6 @@ constexpr int kCells = kSide * kSide * kSide;
 
 inline int At(int r, int g, int b) { return CellMap::At(r, g, b); }
 
-// A colour's cell by its top 5 bits per channel as they lie in the pixel
-// (red highest): a few shifts and masks.
-constexpr std::uint32_t PackedCell(Pixel p) { return ((p >> 9) & 0x7C00u) | ((p >> 6) & 0x3E0u) | ((p >> 3) & 0x1Fu); }
-
 // How much a pixel counts in the histogram, from its colour's distance to
 // the pixel on its left (summed over R, G, B). Errors in smooth areas
 // (gradients, skies, shadows) break visible structure, while in busy areas
@@ -213,7 +209,7 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
       // The first pixel counts as its own left neighbour (weight 8).
       const std::size_t first = start == 0 ? 1 : 0;
       if (first == 1) {
-        cell_of[0] = static_cast<std::int32_t>(PackedCell(here[0]));
+        cell_of[0] = static_cast<std::int32_t>(CellMap::ColourCell(here[0]));
         weight_of[0] = (here[0] & kSkipBit) ? 0 : SteppedWeight(0);
       }
       for (std::size_t k = first; k < count; ++k) {
@@ -222,7 +218,7 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
         const int r = static_cast<int>(RedOf(p)), g = static_cast<int>(GreenOf(p)), b = static_cast<int>(BlueOf(p));
         const int d = std::abs(r - static_cast<int>(RedOf(before))) + std::abs(g - static_cast<int>(GreenOf(before))) +
                       std::abs(b - static_cast<int>(BlueOf(before)));
-        cell_of[k] = static_cast<std::int32_t>(PackedCell(p));
+        cell_of[k] = static_cast<std::int32_t>(CellMap::ColourCell(p));
         const int kept = static_cast<int>((p & kSkipBit) >> 24) - 1;  // 0 for a skipped pixel, else all ones
         weight_of[k] = SteppedWeight(d) & kept;
       }
@@ -245,7 +241,7 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
     for (int r = 0; r < 32; ++r)
       for (int g = 0; g < 32; ++g)
         for (int b = 0; b < 32; ++b) {
-          const CellSums& cell = sums[PackedCell(MakePixel(r << 3, g << 3, b << 3))];
+          const CellSums& cell = sums[CellMap::ColourCell(MakePixel(r << 3, g << 3, b << 3))];
           const auto i = static_cast<std::size_t>(At(r + 1, g + 1, b + 1));
           if (first_chunk) {
             m.wt[i] = cell.w;
@@ -389,18 +385,14 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
 }
 
 void CellMap::Map(std::span<const Pixel> pixels, std::uint8_t skipped_index, std::uint8_t* out) {
-  constexpr std::uint32_t kSkipped = 1u << 15;
-  index_[kSkipped] = skipped_index;
+  SetSkipped(skipped_index);
   // In blocks: the cells in a loop that vectorises, then the look-ups.
   constexpr std::size_t kBlock = 256;
   std::uint32_t cells[kBlock];
   for (std::size_t start = 0; start < pixels.size(); start += kBlock) {
     const std::size_t count = std::min(kBlock, pixels.size() - start);
     const Pixel* here = pixels.data() + start;
-    for (std::size_t k = 0; k < count; ++k) {
-      const Pixel p = here[k];
-      cells[k] = (p & kSkipBit) ? kSkipped : PackedCell(p);
-    }
+    for (std::size_t k = 0; k < count; ++k) cells[k] = CellOf(here[k]);
     std::uint8_t* to = out + start;
     for (std::size_t k = 0; k < count; ++k) to[k] = index_[cells[k]];
   }
