@@ -212,7 +212,7 @@ struct CellIndexList {
 };
 
 template <bool kLossy, typename Indices>
-Outcome Encode(const Indices& indices, int min_code_size, std::vector<std::uint8_t>& out,
+Outcome Encode(Indices indices, int min_code_size, std::vector<std::uint8_t>& out,
                std::span<const std::uint8_t> alternatives, LzwClear clear, std::size_t byte_limit,
                const LossyMatch& lossy) {
   const std::size_t give_up_at = byte_limit > SIZE_MAX - out.size() ? SIZE_MAX : out.size() + byte_limit;
@@ -325,7 +325,7 @@ Outcome Encode(const Indices& indices, int min_code_size, std::vector<std::uint8
 }
 
 template <typename Indices>
-Outcome EncodeEither(const Indices& indices, int min_code_size, std::vector<std::uint8_t>& out,
+Outcome EncodeEither(Indices indices, int min_code_size, std::vector<std::uint8_t>& out,
                      std::span<const std::uint8_t> alternatives, LzwClear clear, std::size_t byte_limit,
                      const LossyMatch& lossy) {
   if (lossy.On() && lossy.pixels.size() == indices.size())
