@@ -210,6 +210,17 @@ bool Compress(std::span<const std::uint8_t> indices, int min_code_size, std::spa
   return true;
 }
 
+// The same for a picture whose indices a cell map gives, read as the coder
+// goes. Photographic pictures, the only ones coded this way, never try
+// keeping a full table.
+bool CompressCells(std::span<const Pixel> pixels, const CellMap& cells, int min_code_size, Bytes& out,
+                   LzwRetry& retry, std::size_t byte_limit, const LossyMatch& lossy) {
+  out.clear();
+  retry.worth = false;
+  bool filled = false;
+  return AppendLzwCellDataWithin(byte_limit, pixels, cells, min_code_size, out, filled, lossy);
+}
+
 void FinishLzw(EncodedRegion& enc, const LzwRetry& retry) {
   if (!retry.worth || enc.image_data.empty()) return;
   thread_local Bytes other;
@@ -307,6 +318,7 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, PaletteBu
   std::vector<std::uint8_t>& alternatives = buffers.alternatives;
   indices.resize(n);
   alternatives.clear();
+  const CellMap* mapped_by_cells = nullptr;  // when set, `indices` is left unfilled
   enc.exact = CollectExactPalette(pixels, colour_limit, palette);
   if (enc.exact) {
     if (palette.empty()) palette.push_back(0);
@@ -352,7 +364,8 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, PaletteBu
       NearestColour nearest(palette);
       MapDithered(region, nearest, screen_like, palette, indices, t);
     } else if (!screen_like) {
-      cells.Map(pixels, static_cast<std::uint8_t>(t), indices.data());
+      cells.SetSkipped(static_cast<std::uint8_t>(t));
+      mapped_by_cells = &cells;
     } else {
       // An unchanged pixel whose colour the palette holds exactly may also
       // be drawn in it, as in exact frames.
@@ -379,9 +392,14 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, PaletteBu
   const LossyMatch lossy = screen_like || region.dither == DitherMode::kErrorDiffusion
                                ? LossyMatch{}
                                : LossyMatch{pixels, region.width, palette, kPhotoMaxLoss, kPhotoMasking};
-  const bool fits = enc.colour_table.size() <= limit &&
-                    Compress(std::span(indices.data(), n), std::max(2, enc.table_bits), alternatives, screen_like,
-                             lzw_out, retry, limit - enc.colour_table.size(), lossy);
+  const int min_code_size = std::max(2, enc.table_bits);
+  const bool fits =
+      enc.colour_table.size() <= limit &&
+      (mapped_by_cells != nullptr
+           ? CompressCells(pixels, *mapped_by_cells, min_code_size, lzw_out, retry, limit - enc.colour_table.size(),
+                           lossy)
+           : Compress(std::span(indices.data(), n), min_code_size, alternatives, screen_like, lzw_out, retry,
+                      limit - enc.colour_table.size(), lossy));
   if (fits) enc.image_data.assign(lzw_out.begin(), lzw_out.end());
 
   // Unchanged pixels drawn in their own colours instead of transparent: an

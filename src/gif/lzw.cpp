@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "gif/exact_palette.h"
+#include "gif/quantize.h"
 
 namespace ostrel::gif {
 namespace {
@@ -19,14 +21,20 @@ class SubBlockWriter {
  public:
   explicit SubBlockWriter(std::vector<std::uint8_t>& out) : out_(out) {}
 
+  // The whole bytes leave as one 8-byte store, whatever their number: a
+  // loop over them would branch one way or the other at random, codes
+  // being 9 to 12 bits. The store's bytes past the whole ones are zero and
+  // the next store writes over them.
   void Put(std::uint32_t code, int width) {
     bits_ |= std::uint64_t{code} << count_;
     count_ += width;
-    while (count_ >= 8) {
-      block_[fill_++] = static_cast<std::uint8_t>(bits_);
-      bits_ >>= 8;
-      count_ -= 8;
-      if (fill_ == 255) FlushBlock();
+    StoreWord(bits_, block_.data() + fill_);
+    fill_ += count_ >> 3;
+    bits_ >>= count_ & ~7;
+    count_ &= 7;
+    if (fill_ >= 255) {
+      FlushBlock(255);
+      std::memmove(block_.data(), block_.data() + 255, fill_);
     }
   }
   void Finish() {
@@ -34,25 +42,33 @@ class SubBlockWriter {
       block_[fill_++] = static_cast<std::uint8_t>(bits_);
       bits_ = 0;
       count_ = 0;
-      if (fill_ == 255) FlushBlock();
     }
-    FlushBlock();
+    FlushBlock(fill_);
     out_.push_back(0);
   }
 
  private:
-  void FlushBlock() {
-    if (fill_ == 0) return;
-    out_.push_back(static_cast<std::uint8_t>(fill_));
-    out_.insert(out_.end(), block_.begin(), block_.begin() + fill_);
-    fill_ = 0;
+  static void StoreWord(std::uint64_t word, std::uint8_t* to) {
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(to, &word, sizeof(word));
+    } else {
+      for (int k = 0; k < 8; ++k) to[k] = static_cast<std::uint8_t>(word >> (8 * k));
+    }
+  }
+  // Writes the first `size` bytes as a sub-block and keeps the rest.
+  void FlushBlock(std::size_t size) {
+    if (size == 0) return;
+    out_.push_back(static_cast<std::uint8_t>(size));
+    out_.insert(out_.end(), block_.begin(), block_.begin() + static_cast<std::ptrdiff_t>(size));
+    fill_ -= size;
   }
 
   std::vector<std::uint8_t>& out_;
   std::uint64_t bits_ = 0;
-  int count_ = 0;
-  std::array<std::uint8_t, 255> block_{};
-  int fill_ = 0;
+  int count_ = 0;  // bits in bits_, below 8 between calls
+  // A block's bytes, and room for a store that starts at its last byte.
+  std::array<std::uint8_t, 255 + 8> block_{};
+  std::size_t fill_ = 0;
 };
 
 // String table: maps (prefix code, next index) to a code. Open addressing;
@@ -70,9 +86,14 @@ class StringTable {
     }
     used_.clear();
   }
-  // Returns the slot for `key`: either holding it or empty.
-  std::uint32_t Find(std::uint32_t key) const {
-    std::uint32_t slot = (key * 2654435761u) >> (32 - kHashBits);
+  // Returns the slot for the string `prefix` + `index`: either holding it
+  // or empty. The hash is the key's, (prefix << 8 | index) x kMultiplier,
+  // as prefix x (kMultiplier << 8) + index x kMultiplier: the part that
+  // waits on the code found for the pixel before is one multiplication
+  // and one addition.
+  std::uint32_t Find(std::uint32_t prefix, std::uint32_t index) const {
+    const std::uint32_t key = (prefix << 8) | index;
+    std::uint32_t slot = (prefix * (kMultiplier << 8) + index * kMultiplier) >> (32 - kHashBits);
     for (;;) {
       const std::uint32_t v = slots_[slot];
       if (v == kEmpty || (v >> 12) == key) return slot;
@@ -89,6 +110,7 @@ class StringTable {
  private:
   // Never a real entry: a prefix is always below the code its extension gets.
   static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+  static constexpr std::uint32_t kMultiplier = 2654435761u;
   std::array<std::uint32_t, kHashSize> slots_;
   std::vector<std::uint16_t> used_;
 };
@@ -172,8 +194,25 @@ namespace {
 
 enum class Outcome { kDone, kDoneFilled, kGaveUp };
 
-template <bool kLossy>
-Outcome Encode(std::span<const std::uint8_t> indices, int min_code_size, std::vector<std::uint8_t>& out,
+// Where the coder reads each pixel's index: a list of indices.
+struct IndexList {
+  std::span<const std::uint8_t> indices;
+  std::size_t size() const { return indices.size(); }
+  std::uint32_t operator[](std::size_t i) const { return indices[i]; }
+};
+
+// Or pixels mapped through a cell table as they are read: no pass over the
+// picture of its own, and the mapping's work hides in the coder's wait for
+// each look-up.
+struct CellIndexList {
+  std::span<const Pixel> pixels;
+  const std::uint8_t* by_cell;
+  std::size_t size() const { return pixels.size(); }
+  std::uint32_t operator[](std::size_t i) const { return by_cell[CellMap::CellOf(pixels[i])]; }
+};
+
+template <bool kLossy, typename Indices>
+Outcome Encode(Indices indices, int min_code_size, std::vector<std::uint8_t>& out,
                std::span<const std::uint8_t> alternatives, LzwClear clear, std::size_t byte_limit,
                const LossyMatch& lossy) {
   const std::size_t give_up_at = byte_limit > SIZE_MAX - out.size() ? SIZE_MAX : out.size() + byte_limit;
@@ -203,19 +242,17 @@ Outcome Encode(std::span<const std::uint8_t> indices, int min_code_size, std::ve
   bool filled = false;
 
   writer.Put(clear_code, width);
-  if (!indices.empty()) {
+  if (indices.size() > 0) {
     std::uint32_t prefix = indices[0];
     for (std::size_t i = 1; i < indices.size(); ++i) {
       std::uint32_t c = indices[i];
-      std::uint32_t key = (prefix << 8) | c;
-      std::uint32_t slot = table.Find(key);
+      std::uint32_t slot = table.Find(prefix, c);
       if (table.Has(slot)) {
         prefix = table.Code(slot);
         continue;
       }
       if (choices && alternatives[i] != c) {
-        const std::uint32_t alt_key = (prefix << 8) | alternatives[i];
-        const std::uint32_t alt_slot = table.Find(alt_key);
+        const std::uint32_t alt_slot = table.Find(prefix, alternatives[i]);
         if (table.Has(alt_slot)) {
           prefix = table.Code(alt_slot);
           continue;
@@ -238,7 +275,7 @@ Outcome Encode(std::span<const std::uint8_t> indices, int min_code_size, std::ve
       if (out.size() > give_up_at) return Outcome::kGaveUp;
       segment_bits += static_cast<std::uint64_t>(width);
       if (next_code < kMaxCodes) {
-        table.Set(slot, key, static_cast<std::uint16_t>(next_code));
+        table.Set(slot, (prefix << 8) | c, static_cast<std::uint16_t>(next_code));
         if constexpr (kLossy) children.Add(prefix, static_cast<std::uint8_t>(c), static_cast<std::uint16_t>(next_code));
         ++next_code;
         if (next_code > (1u << width) && width < 12) ++width;
@@ -287,7 +324,8 @@ Outcome Encode(std::span<const std::uint8_t> indices, int min_code_size, std::ve
   return filled ? Outcome::kDoneFilled : Outcome::kDone;
 }
 
-Outcome EncodeEither(std::span<const std::uint8_t> indices, int min_code_size, std::vector<std::uint8_t>& out,
+template <typename Indices>
+Outcome EncodeEither(Indices indices, int min_code_size, std::vector<std::uint8_t>& out,
                      std::span<const std::uint8_t> alternatives, LzwClear clear, std::size_t byte_limit,
                      const LossyMatch& lossy) {
   if (lossy.On() && lossy.pixels.size() == indices.size())
@@ -299,13 +337,24 @@ Outcome EncodeEither(std::span<const std::uint8_t> indices, int min_code_size, s
 
 bool AppendLzwImageData(std::span<const std::uint8_t> indices, int min_code_size, std::vector<std::uint8_t>& out,
                         std::span<const std::uint8_t> alternatives, LzwClear clear, const LossyMatch& lossy) {
-  return EncodeEither(indices, min_code_size, out, alternatives, clear, SIZE_MAX, lossy) == Outcome::kDoneFilled;
+  return EncodeEither(IndexList{indices}, min_code_size, out, alternatives, clear, SIZE_MAX, lossy) ==
+         Outcome::kDoneFilled;
 }
 
 bool AppendLzwImageDataWithin(std::size_t byte_limit, std::span<const std::uint8_t> indices, int min_code_size,
                               std::vector<std::uint8_t>& out, std::span<const std::uint8_t> alternatives,
                               LzwClear clear, bool& filled, const LossyMatch& lossy) {
-  const Outcome outcome = EncodeEither(indices, min_code_size, out, alternatives, clear, byte_limit, lossy);
+  const Outcome outcome =
+      EncodeEither(IndexList{indices}, min_code_size, out, alternatives, clear, byte_limit, lossy);
+  filled = outcome == Outcome::kDoneFilled;
+  return outcome != Outcome::kGaveUp;
+}
+
+bool AppendLzwCellDataWithin(std::size_t byte_limit, std::span<const Pixel> pixels, const CellMap& cells,
+                             int min_code_size, std::vector<std::uint8_t>& out, bool& filled,
+                             const LossyMatch& lossy) {
+  const Outcome outcome = EncodeEither(CellIndexList{pixels, cells.ByCell().data()}, min_code_size, out, {},
+                                       LzwClear::kAtOnce, byte_limit, lossy);
   filled = outcome == Outcome::kDoneFilled;
   return outcome != Outcome::kGaveUp;
 }

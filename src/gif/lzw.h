@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gif/image.h"
+#include "gif/quantize.h"
 
 namespace ostrel::gif {
 
@@ -56,5 +57,13 @@ bool AppendLzwImageData(std::span<const std::uint8_t> indices, int min_code_size
 bool AppendLzwImageDataWithin(std::size_t byte_limit, std::span<const std::uint8_t> indices, int min_code_size,
                               std::vector<std::uint8_t>& out, std::span<const std::uint8_t> alternatives,
                               LzwClear clear, bool& filled, const LossyMatch& lossy = {});
+
+// The same for a picture whose index per pixel a cell map gives (kSkipBit
+// pixels take its skipped index), with a fresh table after every fill:
+// the pixels are mapped as they are coded, without an index per pixel
+// written and read again.
+bool AppendLzwCellDataWithin(std::size_t byte_limit, std::span<const Pixel> pixels, const CellMap& cells,
+                             int min_code_size, std::vector<std::uint8_t>& out, bool& filled,
+                             const LossyMatch& lossy = {});
 
 }  // namespace ostrel::gif

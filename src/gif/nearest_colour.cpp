@@ -19,6 +19,8 @@ thread_local std::vector<NearestTables> spare_nearest_tables;
 
 constexpr std::size_t kTableCells = std::size_t{1} << 18;
 constexpr std::size_t kCoarseCells = std::size_t{1} << 15;
+// One past the largest R + G + B.
+constexpr std::int32_t kSumLimit = 3 * 255 + 1;
 
 }  // namespace
 
@@ -99,6 +101,12 @@ void NearestColour::SortBySum() {
     sorted_.index.push_back(order[k]);
     sorted_.position[i] = k;
   }
+  sorted_.first_at_sum.assign(kSumLimit + 1, 0);
+  std::size_t k = 0;
+  for (std::int32_t v = 0; v <= kSumLimit; ++v) {
+    while (k < count_ && sorted_.sum[k] < v) ++k;
+    sorted_.first_at_sum[static_cast<std::size_t>(v)] = static_cast<std::int32_t>(k);
+  }
   sorted_.last_found = 0;
 }
 
@@ -119,10 +127,11 @@ std::uint8_t NearestColour::FindExhaustive(Pixel p) {
   };
   std::int32_t best = key_at(sorted_.last_found);
   const std::int32_t reach = static_cast<std::int32_t>(std::sqrt(3.0 * static_cast<double>(best >> 8))) + 1;
-  const std::size_t lo = static_cast<std::size_t>(
-      std::lower_bound(sorted_.sum.begin(), sorted_.sum.end(), s - reach) - sorted_.sum.begin());
-  const std::size_t hi = static_cast<std::size_t>(
-      std::upper_bound(sorted_.sum.begin(), sorted_.sum.end(), s + reach) - sorted_.sum.begin());
+  const auto first_at = [&](std::int32_t v) {
+    return static_cast<std::size_t>(sorted_.first_at_sum[static_cast<std::size_t>(std::clamp(v, 0, kSumLimit))]);
+  };
+  const std::size_t lo = first_at(s - reach);
+  const std::size_t hi = first_at(s + reach + 1);
   const float* red = sorted_.red.data();
   const float* green = sorted_.green.data();
   const float* blue = sorted_.blue.data();

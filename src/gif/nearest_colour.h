@@ -54,6 +54,10 @@ class NearestColour {
   // of FindExhaustive.
   struct SortedEntries {
     std::vector<std::int32_t> sum;
+    // For every sum 0..3 * 255 + 1, the position of the first entry whose
+    // sum is at least that: the window's ends without a binary search, whose
+    // branches a stream of different colours mispredicts.
+    std::vector<std::int32_t> first_at_sum;
     std::vector<float> red, green, blue;
     std::vector<std::int32_t> index;
     std::vector<std::size_t> position;  // of each entry in the sorted order

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "gif/nearest_colour.h"
 
@@ -33,6 +34,13 @@ constexpr bool SameWeights() {
   return true;
 }
 static_assert(SameWeights());
+
+// std::lround of a cell's mean level, sum / count of integer sums, without
+// the library call (tens of thousands of cells per photograph). Such a
+// quotient is either exactly k + 1/2 or at least 1 / (2 x count) away from
+// it, far more than double's rounding errors below 256 while the count is
+// below 2^40: adding 1/2 and truncating gives the same level.
+inline unsigned RoundedMean(double mean) { return static_cast<unsigned>(mean + 0.5); }
 
 // The mean colour of a k-means cluster from its sums {count, red, green, blue}.
 Pixel MeanColour(const double* sum) {
@@ -170,57 +178,85 @@ bool Cut(Box& a, Box& b, const Moments& m) {
 std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colours, double enough_error,
                                    int kmeans_passes, CellMap* cell_map) {
   max_colours = std::clamp(max_colours, 1, 256);
+  // Every cell is written below; the zero planes stay zero.
   thread_local Moments m;
-  std::fill(m.wt.begin(), m.wt.end(), 0);
-  std::fill(m.mr.begin(), m.mr.end(), 0);
-  std::fill(m.mg.begin(), m.mg.end(), 0);
-  std::fill(m.mb.begin(), m.mb.end(), 0);
-  std::fill(m.m2.begin(), m.m2.end(), 0.0);
 
   // Histogram on 5 bits per channel with exact first and second moments,
   // each pixel weighted by how smooth it is next to its left neighbour.
-  thread_local std::vector<std::int64_t> sq(kCells);
-  std::fill(sq.begin(), sq.end(), 0);
+  // A cell's sums lie together, so that a pixel's additions touch one cache
+  // line rather than five (the cells of a photograph fill more than L2), in
+  // 32-bit sums that cannot overflow within kChunk pixels; each chunk's are
+  // then added into the moments.
+  struct CellSums {
+    std::uint32_t w, r, g, b;
+    std::uint64_t squares;
+  };
+  constexpr std::size_t kChunk = std::size_t{1} << 21;  // 8 x 255 x kChunk < 2^32
+  static_assert(8 * 255 * kChunk <= 0xFFFFFFFFu);
+  thread_local std::vector<CellSums> sums(std::size_t{1} << 15);
   // Blocks of pixels in two passes: one that the compiler vectorises finds
   // each pixel's cell and weight (0 for skipped pixels), then one that adds
   // the pixels to their cells.
   constexpr std::size_t kBlock = 256;
   std::int32_t cell_of[kBlock];
   std::int32_t weight_of[kBlock];
-  for (std::size_t start = 0; start < pixels.size(); start += kBlock) {
-    const std::size_t count = std::min(kBlock, pixels.size() - start);
-    const Pixel* here = pixels.data() + start;
-    // The first pixel counts as its own left neighbour (weight 8).
-    const std::size_t first = start == 0 ? 1 : 0;
-    if (first == 1) {
-      cell_of[0] = At(static_cast<int>(RedOf(here[0]) >> 3) + 1, static_cast<int>(GreenOf(here[0]) >> 3) + 1,
-                      static_cast<int>(BlueOf(here[0]) >> 3) + 1);
-      weight_of[0] = (here[0] & kSkipBit) ? 0 : SteppedWeight(0);
+  for (std::size_t chunk = 0; chunk < std::max<std::size_t>(pixels.size(), 1); chunk += kChunk) {
+    std::memset(sums.data(), 0, sums.size() * sizeof(CellSums));
+    const std::size_t chunk_end = std::min(pixels.size(), chunk + kChunk);
+    for (std::size_t start = chunk; start < chunk_end; start += kBlock) {
+      const std::size_t count = std::min(kBlock, chunk_end - start);
+      const Pixel* here = pixels.data() + start;
+      // The first pixel counts as its own left neighbour (weight 8).
+      const std::size_t first = start == 0 ? 1 : 0;
+      if (first == 1) {
+        cell_of[0] = static_cast<std::int32_t>(CellMap::ColourCell(here[0]));
+        weight_of[0] = (here[0] & kSkipBit) ? 0 : SteppedWeight(0);
+      }
+      for (std::size_t k = first; k < count; ++k) {
+        const Pixel p = here[k];
+        const Pixel before = here[static_cast<std::ptrdiff_t>(k) - 1];
+        const int r = static_cast<int>(RedOf(p)), g = static_cast<int>(GreenOf(p)), b = static_cast<int>(BlueOf(p));
+        const int d = std::abs(r - static_cast<int>(RedOf(before))) + std::abs(g - static_cast<int>(GreenOf(before))) +
+                      std::abs(b - static_cast<int>(BlueOf(before)));
+        cell_of[k] = static_cast<std::int32_t>(CellMap::ColourCell(p));
+        const int kept = static_cast<int>((p & kSkipBit) >> 24) - 1;  // 0 for a skipped pixel, else all ones
+        weight_of[k] = SteppedWeight(d) & kept;
+      }
+      for (std::size_t k = 0; k < count; ++k) {
+        // Skipped pixels come in long runs (what did not change around a
+        // change): passing them over costs a well-predicted branch.
+        if (weight_of[k] == 0) continue;
+        const Pixel p = here[k];
+        const std::uint32_t r = RedOf(p), g = GreenOf(p), b = BlueOf(p);
+        const std::uint32_t w = static_cast<std::uint32_t>(weight_of[k]);
+        CellSums& cell = sums[static_cast<std::size_t>(cell_of[k])];
+        cell.w += w;
+        cell.r += w * r;
+        cell.g += w * g;
+        cell.b += w * b;
+        cell.squares += std::uint64_t{w} * (r * r + g * g + b * b);
+      }
     }
-    for (std::size_t k = first; k < count; ++k) {
-      const Pixel p = here[k];
-      const Pixel before = here[static_cast<std::ptrdiff_t>(k) - 1];
-      const int r = static_cast<int>(RedOf(p)), g = static_cast<int>(GreenOf(p)), b = static_cast<int>(BlueOf(p));
-      const int d = std::abs(r - static_cast<int>(RedOf(before))) + std::abs(g - static_cast<int>(GreenOf(before))) +
-                    std::abs(b - static_cast<int>(BlueOf(before)));
-      cell_of[k] = At((r >> 3) + 1, (g >> 3) + 1, (b >> 3) + 1);
-      const int kept = static_cast<int>((p & kSkipBit) >> 24) - 1;  // 0 for a skipped pixel, else all ones
-      weight_of[k] = SteppedWeight(d) & kept;
-    }
-    for (std::size_t k = 0; k < count; ++k) {
-      // Skipped pixels come in long runs (what did not change around a
-      // change): passing them over costs a well-predicted branch.
-      if (weight_of[k] == 0) continue;
-      const Pixel p = here[k];
-      const std::int64_t r = RedOf(p), g = GreenOf(p), b = BlueOf(p);
-      const std::int64_t w = weight_of[k];
-      const std::size_t idx = static_cast<std::size_t>(cell_of[k]);
-      m.wt[idx] += w;
-      m.mr[idx] += w * r;
-      m.mg[idx] += w * g;
-      m.mb[idx] += w * b;
-      sq[idx] += w * (r * r + g * g + b * b);
-    }
+    const bool first_chunk = chunk == 0;
+    for (int r = 0; r < 32; ++r)
+      for (int g = 0; g < 32; ++g)
+        for (int b = 0; b < 32; ++b) {
+          const CellSums& cell = sums[CellMap::ColourCell(MakePixel(r << 3, g << 3, b << 3))];
+          const auto i = static_cast<std::size_t>(At(r + 1, g + 1, b + 1));
+          if (first_chunk) {
+            m.wt[i] = cell.w;
+            m.mr[i] = cell.r;
+            m.mg[i] = cell.g;
+            m.mb[i] = cell.b;
+            m.m2[i] = static_cast<double>(cell.squares);
+          } else {
+            m.wt[i] += cell.w;
+            m.mr[i] += cell.r;
+            m.mg[i] += cell.g;
+            m.mb[i] += cell.b;
+            m.m2[i] += static_cast<double>(cell.squares);
+          }
+        }
   }
   // Remember the occupied cells (their means feed the k-means passes).
   struct Occupied {
@@ -233,13 +269,11 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
   thread_local std::vector<Occupied> occupied;
   occupied.clear();
   for (int i = 0; i < kCells; ++i) {
-    m.m2[i] = static_cast<double>(sq[i]);
     if (m.wt[i] > 0) {
       const double n = static_cast<double>(m.wt[i]);
       const double r = m.mr[i] / n, g = m.mg[i] / n, b = m.mb[i] / n;
       occupied.push_back({n, r, g, b, i,
-                          MakePixel(static_cast<unsigned>(std::lround(r)), static_cast<unsigned>(std::lround(g)),
-                                    static_cast<unsigned>(std::lround(b)))});
+                          MakePixel(RoundedMean(r), RoundedMean(g), RoundedMean(b))});
     }
   }
   if (occupied.empty()) return {0};
@@ -351,19 +385,14 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
 }
 
 void CellMap::Map(std::span<const Pixel> pixels, std::uint8_t skipped_index, std::uint8_t* out) {
-  constexpr std::uint32_t kSkipped = 1u << 15;
-  index_[kSkipped] = skipped_index;
+  SetSkipped(skipped_index);
   // In blocks: the cells in a loop that vectorises, then the look-ups.
   constexpr std::size_t kBlock = 256;
   std::uint32_t cells[kBlock];
   for (std::size_t start = 0; start < pixels.size(); start += kBlock) {
     const std::size_t count = std::min(kBlock, pixels.size() - start);
     const Pixel* here = pixels.data() + start;
-    for (std::size_t k = 0; k < count; ++k) {
-      const Pixel p = here[k];
-      const std::uint32_t cell = ((p >> 9) & 0x7C00u) | ((p >> 6) & 0x3E0u) | ((p >> 3) & 0x1Fu);
-      cells[k] = (p & kSkipBit) ? kSkipped : cell;
-    }
+    for (std::size_t k = 0; k < count; ++k) cells[k] = CellOf(here[k]);
     std::uint8_t* to = out + start;
     for (std::size_t k = 0; k < count; ++k) to[k] = index_[cells[k]];
   }

@@ -19,12 +19,21 @@ class CellMap {
  public:
   static constexpr int kSide = 33;  // 32 levels per channel plus a zero plane for the cumulative moments
   static constexpr int At(int r, int g, int b) { return (r * kSide + g) * kSide + b; }
-  // Maps every pixel, those with kSkipBit to `skipped_index`. The table is
-  // indexed by the colour's top 5 bits per channel as they lie in the pixel:
-  // a few shifts and masks per pixel instead of multiplications.
+  // Maps every pixel, those with kSkipBit to `skipped_index`.
   void Map(std::span<const Pixel> pixels, std::uint8_t skipped_index, std::uint8_t* out);
+  // The entry of every pixel is ByCell()[CellOf(pixel)], after SetSkipped.
+  // The table is indexed by the colour's top 5 bits per channel as they lie
+  // in the pixel: a few shifts and masks per pixel instead of
+  // multiplications.
+  static constexpr std::uint32_t kSkippedCell = std::uint32_t{1} << 15;
+  static constexpr std::uint32_t ColourCell(Pixel p) {
+    return ((p >> 9) & 0x7C00u) | ((p >> 6) & 0x3E0u) | ((p >> 3) & 0x1Fu);
+  }
+  static constexpr std::uint32_t CellOf(Pixel p) { return (p & kSkipBit) ? kSkippedCell : ColourCell(p); }
+  void SetSkipped(std::uint8_t skipped_index) { index_[kSkippedCell] = skipped_index; }
+  std::span<const std::uint8_t> ByCell() const { return index_; }
   // One more entry past the cells, for skipped pixels.
-  void Reset() { index_.assign((std::size_t{1} << 15) + 1, 0); }
+  void Reset() { index_.assign(kSkippedCell + 1, 0); }
   // `cell` as At gives it, each channel's level plus one.
   void Set(int cell, std::uint8_t entry) {
     const int r = cell / (kSide * kSide) - 1, g = cell / kSide % kSide - 1, b = cell % kSide - 1;

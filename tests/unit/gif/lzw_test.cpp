@@ -8,6 +8,7 @@
 #include "gif/gif_writer.h"
 #include "gif/lzw.h"
 #include "gif/lzw_decode.h"
+#include "gif/quantize.h"
 #include "gif_test_support.h"
 
 namespace ostrel::gif {
@@ -129,6 +130,40 @@ TEST(Lzw, LossyMatchingStaysWithinWhatTheNeighbourhoodMasks) {
       }
     }
   EXPECT_GT(changed_in_noise, 0u);
+}
+
+TEST(Lzw, PixelsMappedThroughCellsCodeAsTheirIndicesWould) {
+  // A photo-like picture with a box of unchanged pixels: coded straight
+  // from the pixels and a cell map, the data must be that of the indices
+  // the map gives, exact and lossy, and a limit must stop both alike.
+  const int w = 320, h = 200;
+  std::vector<Pixel> pixels(static_cast<std::size_t>(w) * h);
+  std::mt19937 rng(11);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      Pixel p = MakePixel(x * 255 / w, (y * 255 / h + rng() % 9) % 256, (x + y) % 256);
+      if (x > 100 && x < 180 && y > 50 && y < 120) p |= kSkipBit;
+      pixels[static_cast<std::size_t>(y) * w + x] = p;
+    }
+  CellMap cells;
+  const std::vector<Pixel> palette = QuantizeColours(pixels, 100, 0, 1, &cells);
+  const auto skipped = static_cast<std::uint8_t>(palette.size());
+  std::vector<std::uint8_t> indices(pixels.size());
+  cells.Map(pixels, skipped, indices.data());
+  for (const bool lossy_on : {false, true}) {
+    SCOPED_TRACE(lossy_on ? "lossy" : "exact");
+    const LossyMatch lossy = lossy_on ? LossyMatch{pixels, w, palette, 400, 0.5f} : LossyMatch{};
+    Bytes from_indices, from_cells;
+    bool filled = false, cells_filled = false;
+    ASSERT_TRUE(AppendLzwImageDataWithin(SIZE_MAX, indices, 8, from_indices, {}, LzwClear::kAtOnce, filled, lossy));
+    cells.SetSkipped(skipped);
+    ASSERT_TRUE(AppendLzwCellDataWithin(SIZE_MAX, pixels, cells, 8, from_cells, cells_filled, lossy));
+    EXPECT_EQ(from_cells, from_indices);
+    EXPECT_EQ(cells_filled, filled);
+    EXPECT_EQ(DecodeIndices(from_cells, w, h).size(), pixels.size());
+    Bytes cut;
+    EXPECT_FALSE(AppendLzwCellDataWithin(from_indices.size() / 2, pixels, cells, 8, cut, cells_filled, lossy));
+  }
 }
 
 }  // namespace

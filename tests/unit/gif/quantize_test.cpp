@@ -59,6 +59,18 @@ TEST(QuantizeColours, SmoothAreasKeepFineStepsNextToNoise) {
   EXPECT_LE(worst_on_ramp, 3u * 12 * 12);
 }
 
+TEST(QuantizeColours, PicturesOfMillionsOfPixelsKeepEveryPixelsShare) {
+  // Sums per colour cell are kept in 32 bits over a limited run of pixels:
+  // 3 Mi white pixels, then 1 Mi black ones (more than one run, and white
+  // sums near the 32-bit limit) average to three quarters white.
+  const std::size_t mi = std::size_t{1} << 20;
+  std::vector<Pixel> pixels(3 * mi, MakePixel(255, 255, 255));
+  pixels.resize(4 * mi, 0);
+  const std::vector<Pixel> palette = QuantizeColours(pixels, 1);
+  ASSERT_EQ(palette.size(), 1u);
+  EXPECT_EQ(palette[0], MakePixel(191, 191, 191));
+}
+
 TEST(NearestColour, SearchesGiveTheTrueNearestEntryAndTheLowestIndexOfEqualOnes) {
   // Palettes of random colours with repeated entries and entries at equal
   // distances (a coarse grid of levels), of 1 to 256 entries: every search
