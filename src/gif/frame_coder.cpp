@@ -327,7 +327,8 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, PaletteBu
     // on its distinct colours and exact nearest colours: it is cheap there
     // and keeps text and edges clean. Photographic content gets fewer
     // colours (shorter LZW codes), each colour cell mapped to the entry
-    // nearest to the mean of its pixels.
+    // nearest to the mean of its pixels, or pixel by pixel where entries
+    // crowd closer than a cell.
     thread_local std::vector<ColourCount> counts;
     screen_like = CountColours(pixels, counts) && !FrequentColours(counts, 256, 1).empty();
     const bool dither = region.dither == DitherMode::kErrorDiffusion;
@@ -358,7 +359,8 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, PaletteBu
       NearestColour nearest(palette);
       MapDithered(region, nearest, screen_like, palette, indices, t);
     } else if (!screen_like) {
-      cells.Map(pixels, static_cast<std::uint8_t>(t), indices.data());
+      NearestColour nearest(palette);
+      cells.Map(pixels, static_cast<std::uint8_t>(t), indices.data(), nearest);
     } else {
       // An unchanged pixel whose colour the palette holds exactly may also
       // be drawn in it, as in exact frames.

@@ -12,9 +12,14 @@
 
 namespace ostrel::gif {
 
+class NearestColour;
+
 // The palette entry for every colour cell (5 bits per channel) that the
 // quantised pixels fall in: a fast mapping for photographic pictures, where
-// the cell's pixels all take the entry nearest to their mean.
+// the cell's pixels all take the entry nearest to their mean. Where entries
+// crowd closer than a cell (the shades of a smooth photograph), one entry per
+// cell would leave the others unused: pixels of those cells are mapped one by
+// one.
 class CellMap {
  public:
   static constexpr int kSide = 33;  // 32 levels per channel plus a zero plane for the cumulative moments
@@ -22,9 +27,16 @@ class CellMap {
   // Maps every pixel, those with kSkipBit to `skipped_index`. The table is
   // indexed by the colour's top 5 bits per channel as they lie in the pixel:
   // a few shifts and masks per pixel instead of multiplications.
-  void Map(std::span<const Pixel> pixels, std::uint8_t skipped_index, std::uint8_t* out);
+  // `nearest` (on the same palette) maps the pixels of crowded cells.
+  void Map(std::span<const Pixel> pixels, std::uint8_t skipped_index, std::uint8_t* out, NearestColour& nearest);
   // One more entry past the cells, for skipped pixels.
-  void Reset() { index_.assign((std::size_t{1} << 15) + 1, 0); }
+  void Reset() {
+    index_.assign((std::size_t{1} << 15) + 1, 0);
+    crowded_.assign((std::size_t{1} << 15) + 1, 0);
+  }
+  // Marks the cells with two or more entries of `palette` in or next to
+  // them.
+  void MarkCrowded(std::span<const Pixel> palette);
   // `cell` as At gives it, each channel's level plus one.
   void Set(int cell, std::uint8_t entry) {
     const int r = cell / (kSide * kSide) - 1, g = cell / kSide % kSide - 1, b = cell % kSide - 1;
@@ -33,6 +45,7 @@ class CellMap {
 
  private:
   std::vector<std::uint8_t> index_;
+  std::vector<std::uint8_t> crowded_;
 };
 
 // Builds a palette of at most `max_colours` colours (1..256) for the pixels
