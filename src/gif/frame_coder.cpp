@@ -102,12 +102,6 @@ bool MapPixels(std::span<const Pixel> pixels, int width, int t, Own&& own, Chang
 // content well above a global-palette encoder's while LZW codes stay short.
 constexpr int kPhotoColours = 150;
 
-// K-means passes after the cuts for photographic frames: entries settle
-// nearer their pixels' means, which keeps more texture at no cost in bytes
-// (measured: +0.001 to +0.0015 SSIM on video, a panned photograph and a
-// slideshow; the passes run over occupied colour cells, not pixels).
-constexpr int kPhotoKmeansPasses = 3;
-
 int TableBits(std::size_t entries) {
   int bits = 1;
   while ((std::size_t{1} << bits) < entries) ++bits;
@@ -365,7 +359,7 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, PaletteBu
         RefineOnColours(counts, colour_limit, std::numeric_limits<double>::infinity(), palette);
       }
     } else {
-      palette = QuantizeColours(pixels, std::min(colour_limit, kPhotoColours), 0, kPhotoKmeansPasses, dither ? nullptr : &cells);
+      palette = QuantizeColours(pixels, std::min(colour_limit, kPhotoColours), 0, 1, dither ? nullptr : &cells);
     }
     const int t = transparency ? static_cast<int>(palette.size()) : -1;
     if (weigh) masked_error = MaskedError(weighted, palette);
