@@ -352,26 +352,25 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
 }
 
 void CellMap::MarkCrowded(std::span<const Pixel> palette) {
-  // Entries per cell, then summed over each cell's 3 x 3 x 3 block.
-  thread_local std::vector<std::uint8_t> inside;
-  inside.assign(std::size_t{1} << 15, 0);
-  for (const Pixel p : palette) {
-    std::uint8_t& n = inside[((p >> 9) & 0x7C00u) | ((p >> 6) & 0x3E0u) | ((p >> 3) & 0x1Fu)];
-    n = static_cast<std::uint8_t>(std::min(n + 1, 2));
-  }
+  if (palette.size() > kCrowded) return;
+  // Entries in or next to each cell, counted up to 2.
+  thread_local std::vector<std::uint8_t> near;
+  near.assign(std::size_t{1} << 15, 0);
   for (const Pixel p : palette) {
     const int r = static_cast<int>(RedOf(p) >> 3), g = static_cast<int>(GreenOf(p) >> 3),
               b = static_cast<int>(BlueOf(p) >> 3);
     for (int dr = std::max(r - 1, 0); dr <= std::min(r + 1, 31); ++dr)
       for (int dg = std::max(g - 1, 0); dg <= std::min(g + 1, 31); ++dg)
         for (int db = std::max(b - 1, 0); db <= std::min(b + 1, 31); ++db) {
-          const std::size_t cell = static_cast<std::size_t>((dr << 10) | (dg << 5) | db);
-          // Counted once per entry: the entry's own cell holds it already.
-          if (dr != r || dg != g || db != b) crowded_[cell] = static_cast<std::uint8_t>(std::min(crowded_[cell] + 1, 2));
+          std::uint8_t& n = near[static_cast<std::size_t>((dr << 10) | (dg << 5) | db)];
+          n = static_cast<std::uint8_t>(std::min(n + 1, 2));
         }
   }
-  for (std::size_t cell = 0; cell < inside.size(); ++cell)
-    crowded_[cell] = crowded_[cell] + inside[cell] >= 2 ? 1 : 0;
+  for (std::size_t cell = 0; cell < near.size(); ++cell)
+    if (near[cell] >= 2) {
+      index_[cell] = kCrowded;
+      any_crowded_ = true;
+    }
 }
 
 void CellMap::Map(std::span<const Pixel> pixels, std::uint8_t skipped_index, std::uint8_t* out,
@@ -390,9 +389,15 @@ void CellMap::Map(std::span<const Pixel> pixels, std::uint8_t skipped_index, std
       cells[k] = (p & kSkipBit) ? kSkipped : cell;
     }
     std::uint8_t* to = out + start;
-    for (std::size_t k = 0; k < count; ++k) to[k] = index_[cells[k]];
+    bool crowded = false;
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint8_t v = index_[cells[k]];
+      to[k] = v;
+      crowded |= v == kCrowded;
+    }
+    if (!crowded || !any_crowded_) continue;
     for (std::size_t k = 0; k < count; ++k)
-      if (crowded_[cells[k]] != 0) to[k] = nearest.Find(here[k]);
+      if (to[k] == kCrowded && cells[k] != kSkipped) to[k] = nearest.Find(here[k]);
   }
 }
 

@@ -32,10 +32,10 @@ class CellMap {
   // One more entry past the cells, for skipped pixels.
   void Reset() {
     index_.assign((std::size_t{1} << 15) + 1, 0);
-    crowded_.assign((std::size_t{1} << 15) + 1, 0);
+    any_crowded_ = false;
   }
   // Marks the cells with two or more entries of `palette` in or next to
-  // them.
+  // them (after the cells' entries are set).
   void MarkCrowded(std::span<const Pixel> palette);
   // `cell` as At gives it, each channel's level plus one.
   void Set(int cell, std::uint8_t entry) {
@@ -44,8 +44,11 @@ class CellMap {
   }
 
  private:
+  // Marks a crowded cell in place of its entry; a palette of 256 entries
+  // has no spare value for it, and its cells are mapped whole.
+  static constexpr std::uint8_t kCrowded = 0xFF;
   std::vector<std::uint8_t> index_;
-  std::vector<std::uint8_t> crowded_;
+  bool any_crowded_ = false;
 };
 
 // Builds a palette of at most `max_colours` colours (1..256) for the pixels
