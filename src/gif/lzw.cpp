@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "gif/exact_palette.h"
+#include "gif/nearest_colour.h"
 #include "gif/quantize.h"
 
 namespace ostrel::gif {
@@ -211,6 +212,22 @@ struct CellIndexList {
   std::uint32_t operator[](std::size_t i) const { return by_cell[CellMap::CellOf(pixels[i])]; }
 };
 
+// The same where some cells hold entries too close together to share one:
+// their pixels are looked up one by one.
+struct CrowdedCellIndexList {
+  std::span<const Pixel> pixels;
+  const std::uint8_t* by_cell;
+  NearestColour* nearest;
+  std::size_t size() const { return pixels.size(); }
+  std::uint32_t operator[](std::size_t i) const {
+    const std::uint32_t cell = CellMap::CellOf(pixels[i]);
+    const std::uint8_t index = by_cell[cell];
+    if (index != CellMap::kCrowded || cell == CellMap::kSkippedCell) [[likely]]
+      return index;
+    return nearest->Find(pixels[i]);
+  }
+};
+
 template <bool kLossy, typename Indices>
 Outcome Encode(Indices indices, int min_code_size, std::vector<std::uint8_t>& out,
                std::span<const std::uint8_t> alternatives, LzwClear clear, std::size_t byte_limit,
@@ -351,10 +368,14 @@ bool AppendLzwImageDataWithin(std::size_t byte_limit, std::span<const std::uint8
 }
 
 bool AppendLzwCellDataWithin(std::size_t byte_limit, std::span<const Pixel> pixels, const CellMap& cells,
-                             int min_code_size, std::vector<std::uint8_t>& out, bool& filled,
-                             const LossyMatch& lossy) {
-  const Outcome outcome = EncodeEither(CellIndexList{pixels, cells.ByCell().data()}, min_code_size, out, {},
-                                       LzwClear::kAtOnce, byte_limit, lossy);
+                             NearestColour& nearest, int min_code_size, std::vector<std::uint8_t>& out,
+                             bool& filled, const LossyMatch& lossy) {
+  const Outcome outcome =
+      cells.AnyCrowded()
+          ? EncodeEither(CrowdedCellIndexList{pixels, cells.ByCell().data(), &nearest}, min_code_size, out, {},
+                         LzwClear::kAtOnce, byte_limit, lossy)
+          : EncodeEither(CellIndexList{pixels, cells.ByCell().data()}, min_code_size, out, {}, LzwClear::kAtOnce,
+                         byte_limit, lossy);
   filled = outcome == Outcome::kDoneFilled;
   return outcome != Outcome::kGaveUp;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gif/image.h"
+#include "gif/nearest_colour.h"
 #include "gif/quantize.h"
 
 namespace ostrel::gif {
@@ -59,11 +60,12 @@ bool AppendLzwImageDataWithin(std::size_t byte_limit, std::span<const std::uint8
                               LzwClear clear, bool& filled, const LossyMatch& lossy = {});
 
 // The same for a picture whose index per pixel a cell map gives (kSkipBit
-// pixels take its skipped index), with a fresh table after every fill:
-// the pixels are mapped as they are coded, without an index per pixel
-// written and read again.
+// pixels take its skipped index; those of crowded cells the entry `nearest`,
+// on the same palette, finds), with a fresh table after every fill: the
+// pixels are mapped as they are coded, without an index per pixel written
+// and read again.
 bool AppendLzwCellDataWithin(std::size_t byte_limit, std::span<const Pixel> pixels, const CellMap& cells,
-                             int min_code_size, std::vector<std::uint8_t>& out, bool& filled,
-                             const LossyMatch& lossy = {});
+                             NearestColour& nearest, int min_code_size, std::vector<std::uint8_t>& out,
+                             bool& filled, const LossyMatch& lossy = {});
 
 }  // namespace ostrel::gif

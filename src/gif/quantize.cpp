@@ -381,10 +381,34 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
       cell_map->Set(o.cell, nearest.FindExhaustive(o.mean));
     }
   }
+  if (cell_map != nullptr) cell_map->MarkCrowded(palette);
   return palette;
 }
 
-void CellMap::Map(std::span<const Pixel> pixels, std::uint8_t skipped_index, std::uint8_t* out) {
+void CellMap::MarkCrowded(std::span<const Pixel> palette) {
+  if (palette.size() > kCrowded) return;
+  // Entries in or next to each cell, counted up to 2.
+  thread_local std::vector<std::uint8_t> near;
+  near.assign(std::size_t{1} << 15, 0);
+  for (const Pixel p : palette) {
+    const int r = static_cast<int>(RedOf(p) >> 3), g = static_cast<int>(GreenOf(p) >> 3),
+              b = static_cast<int>(BlueOf(p) >> 3);
+    for (int dr = std::max(r - 1, 0); dr <= std::min(r + 1, 31); ++dr)
+      for (int dg = std::max(g - 1, 0); dg <= std::min(g + 1, 31); ++dg)
+        for (int db = std::max(b - 1, 0); db <= std::min(b + 1, 31); ++db) {
+          std::uint8_t& n = near[static_cast<std::size_t>((dr << 10) | (dg << 5) | db)];
+          n = static_cast<std::uint8_t>(std::min(n + 1, 2));
+        }
+  }
+  for (std::size_t cell = 0; cell < near.size(); ++cell)
+    if (near[cell] >= 2) {
+      index_[cell] = kCrowded;
+      any_crowded_ = true;
+    }
+}
+
+void CellMap::Map(std::span<const Pixel> pixels, std::uint8_t skipped_index, std::uint8_t* out,
+                  NearestColour& nearest) {
   SetSkipped(skipped_index);
   // In blocks: the cells in a loop that vectorises, then the look-ups.
   constexpr std::size_t kBlock = 256;
@@ -394,7 +418,15 @@ void CellMap::Map(std::span<const Pixel> pixels, std::uint8_t skipped_index, std
     const Pixel* here = pixels.data() + start;
     for (std::size_t k = 0; k < count; ++k) cells[k] = CellOf(here[k]);
     std::uint8_t* to = out + start;
-    for (std::size_t k = 0; k < count; ++k) to[k] = index_[cells[k]];
+    bool crowded = false;
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint8_t v = index_[cells[k]];
+      to[k] = v;
+      crowded |= v == kCrowded;
+    }
+    if (!crowded || !any_crowded_) continue;
+    for (std::size_t k = 0; k < count; ++k)
+      if (to[k] == kCrowded && cells[k] != kSkippedCell) to[k] = nearest.Find(here[k]);
   }
 }
 

@@ -12,19 +12,25 @@
 
 namespace ostrel::gif {
 
+class NearestColour;
+
 // The palette entry for every colour cell (5 bits per channel) that the
 // quantised pixels fall in: a fast mapping for photographic pictures, where
-// the cell's pixels all take the entry nearest to their mean.
+// the cell's pixels all take the entry nearest to their mean. Where entries
+// crowd closer than a cell (the shades of a smooth photograph), one entry per
+// cell would leave the others unused: pixels of those cells are mapped one by
+// one.
 class CellMap {
  public:
   static constexpr int kSide = 33;  // 32 levels per channel plus a zero plane for the cumulative moments
   static constexpr int At(int r, int g, int b) { return (r * kSide + g) * kSide + b; }
-  // Maps every pixel, those with kSkipBit to `skipped_index`.
-  void Map(std::span<const Pixel> pixels, std::uint8_t skipped_index, std::uint8_t* out);
-  // The entry of every pixel is ByCell()[CellOf(pixel)], after SetSkipped.
-  // The table is indexed by the colour's top 5 bits per channel as they lie
-  // in the pixel: a few shifts and masks per pixel instead of
-  // multiplications.
+  // Maps every pixel, those with kSkipBit to `skipped_index`. `nearest` (on
+  // the same palette) maps the pixels of crowded cells.
+  void Map(std::span<const Pixel> pixels, std::uint8_t skipped_index, std::uint8_t* out, NearestColour& nearest);
+  // The entry of every pixel is ByCell()[CellOf(pixel)] after SetSkipped,
+  // except in crowded cells. The table is indexed by the colour's top 5 bits
+  // per channel as they lie in the pixel: a few shifts and masks per pixel
+  // instead of multiplications.
   static constexpr std::uint32_t kSkippedCell = std::uint32_t{1} << 15;
   static constexpr std::uint32_t ColourCell(Pixel p) {
     return ((p >> 9) & 0x7C00u) | ((p >> 6) & 0x3E0u) | ((p >> 3) & 0x1Fu);
@@ -32,8 +38,18 @@ class CellMap {
   static constexpr std::uint32_t CellOf(Pixel p) { return (p & kSkipBit) ? kSkippedCell : ColourCell(p); }
   void SetSkipped(std::uint8_t skipped_index) { index_[kSkippedCell] = skipped_index; }
   std::span<const std::uint8_t> ByCell() const { return index_; }
+  bool AnyCrowded() const { return any_crowded_; }
+  // Marks a crowded cell in place of its entry; a palette of 256 entries
+  // has no spare value for it, and its cells are mapped whole.
+  static constexpr std::uint8_t kCrowded = 0xFF;
   // One more entry past the cells, for skipped pixels.
-  void Reset() { index_.assign(kSkippedCell + 1, 0); }
+  void Reset() {
+    index_.assign(kSkippedCell + 1, 0);
+    any_crowded_ = false;
+  }
+  // Marks the cells with two or more entries of `palette` in or next to
+  // them (after the cells' entries are set).
+  void MarkCrowded(std::span<const Pixel> palette);
   // `cell` as At gives it, each channel's level plus one.
   void Set(int cell, std::uint8_t entry) {
     const int r = cell / (kSide * kSide) - 1, g = cell / kSide % kSide - 1, b = cell % kSide - 1;
@@ -42,6 +58,7 @@ class CellMap {
 
  private:
   std::vector<std::uint8_t> index_;
+  bool any_crowded_ = false;
 };
 
 // Builds a palette of at most `max_colours` colours (1..256) for the pixels

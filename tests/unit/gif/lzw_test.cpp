@@ -149,7 +149,8 @@ TEST(Lzw, PixelsMappedThroughCellsCodeAsTheirIndicesWould) {
   const std::vector<Pixel> palette = QuantizeColours(pixels, 100, 0, 1, &cells);
   const auto skipped = static_cast<std::uint8_t>(palette.size());
   std::vector<std::uint8_t> indices(pixels.size());
-  cells.Map(pixels, skipped, indices.data());
+  NearestColour nearest(palette);
+  cells.Map(pixels, skipped, indices.data(), nearest);
   for (const bool lossy_on : {false, true}) {
     SCOPED_TRACE(lossy_on ? "lossy" : "exact");
     const LossyMatch lossy = lossy_on ? LossyMatch{pixels, w, palette, 400, 0.5f} : LossyMatch{};
@@ -157,12 +158,12 @@ TEST(Lzw, PixelsMappedThroughCellsCodeAsTheirIndicesWould) {
     bool filled = false, cells_filled = false;
     ASSERT_TRUE(AppendLzwImageDataWithin(SIZE_MAX, indices, 8, from_indices, {}, LzwClear::kAtOnce, filled, lossy));
     cells.SetSkipped(skipped);
-    ASSERT_TRUE(AppendLzwCellDataWithin(SIZE_MAX, pixels, cells, 8, from_cells, cells_filled, lossy));
+    ASSERT_TRUE(AppendLzwCellDataWithin(SIZE_MAX, pixels, cells, nearest, 8, from_cells, cells_filled, lossy));
     EXPECT_EQ(from_cells, from_indices);
     EXPECT_EQ(cells_filled, filled);
     EXPECT_EQ(DecodeIndices(from_cells, w, h).size(), pixels.size());
     Bytes cut;
-    EXPECT_FALSE(AppendLzwCellDataWithin(from_indices.size() / 2, pixels, cells, 8, cut, cells_filled, lossy));
+    EXPECT_FALSE(AppendLzwCellDataWithin(from_indices.size() / 2, pixels, cells, nearest, 8, cut, cells_filled, lossy));
   }
 }
 

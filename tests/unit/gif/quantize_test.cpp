@@ -1,6 +1,7 @@
 // Palettes for pictures with more colours than a table holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "gif/colour_weights.h"
@@ -69,6 +70,29 @@ TEST(QuantizeColours, PicturesOfMillionsOfPixelsKeepEveryPixelsShare) {
   const std::vector<Pixel> palette = QuantizeColours(pixels, 1);
   ASSERT_EQ(palette.size(), 1u);
   EXPECT_EQ(palette[0], MakePixel(191, 191, 191));
+}
+
+TEST(CellMap, TextureInsideOneColourCellSurvivesBetweenCloseEntries) {
+  // Flat greys of 75 and 91 anchor two entries; between them a fine checker
+  // of 81 and 86, both in the colour cell 80..87, which lies between the
+  // entries' cells. Mapping a cell's pixels alike would draw the checker flat.
+  const int w = 64;
+  std::vector<Pixel> pixels;
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < w; ++x) {
+      const unsigned v = y < 16 ? 75 : y >= 32 ? 91 : ((x + y) % 2 ? 81 : 86);
+      pixels.push_back(MakePixel(v, v, v));
+    }
+  CellMap cells;
+  const std::vector<Pixel> palette = QuantizeColours(pixels, 2, 0, 3, &cells);
+  ASSERT_EQ(palette.size(), 2u);
+  NearestColour nearest(palette);
+  std::vector<std::uint8_t> indices(pixels.size());
+  cells.Map(pixels, 0, indices.data(), nearest);
+  const std::size_t checker = 16 * w, dark = 0, light = 32 * w;
+  EXPECT_NE(indices[dark], indices[light]);
+  EXPECT_EQ(indices[checker], indices[light]);     // 86
+  EXPECT_EQ(indices[checker + 1], indices[dark]);  // 81
 }
 
 TEST(NearestColour, SearchesGiveTheTrueNearestEntryAndTheLowestIndexOfEqualOnes) {
