@@ -65,13 +65,15 @@ void Animation::WorkerLoop() {
       if (!first.local_table) {
         auto shared = std::make_shared<SharedPalette>();
         shared->colours = std::move(first.shared_colours);
+        shared->file_index = first.shared_file_index;
         shared->table_bits = first.table_bits;
         global_table_bits_ = first.table_bits;
         global_table_.assign(std::size_t{3} << first.table_bits, 0);
         for (std::size_t i = 0; i < shared->colours.size(); ++i) {
-          global_table_[3 * i] = static_cast<std::uint8_t>(RedOf(shared->colours[i]));
-          global_table_[3 * i + 1] = static_cast<std::uint8_t>(GreenOf(shared->colours[i]));
-          global_table_[3 * i + 2] = static_cast<std::uint8_t>(BlueOf(shared->colours[i]));
+          const std::size_t at = 3 * std::size_t{shared->file_index[i]};
+          global_table_[at] = static_cast<std::uint8_t>(RedOf(shared->colours[i]));
+          global_table_[at + 1] = static_cast<std::uint8_t>(GreenOf(shared->colours[i]));
+          global_table_[at + 2] = static_cast<std::uint8_t>(BlueOf(shared->colours[i]));
         }
         shared_ = std::move(shared);
       }

@@ -113,6 +113,35 @@ TEST(GifRoundTrip, FewColoursArePixelExactAndOnlyChangedAreasAreStored) {
   }
 }
 
+TEST(GifRoundTrip, SmallChangesInTheMainColoursUseTheGlobalTableInFewBits) {
+  // A page of 150 rare colours, one pixel each, on white with black text:
+  // the global table needs 8 bits. A letter typed afterwards shows only white
+  // and black, the first frame's two most used colours: with the global
+  // table and 2-bit codes it costs less than a table of its own.
+  const int w = 200, h = 100;
+  DecodedImage page = Solid(w, h, MakePixel(255, 255, 255));
+  for (int k = 0; k < 150; ++k) page.pixels[static_cast<std::size_t>(k)] = MakePixel(10 + k, 200 - k, 3 * k % 256);
+  for (int y = 20; y < 90; y += 10)
+    for (int x = 10; x < 190; ++x)
+      if ((x / 2 + y) % 3 != 0) page.pixels[static_cast<std::size_t>(y) * w + x] = MakePixel(0, 0, 0);
+  DecodedImage typed = page;
+  for (int y = 50; y < 58; ++y)
+    for (int x = 100; x < 106; ++x)
+      typed.pixels[static_cast<std::size_t>(y) * w + x] = (x + y) % 2 ? MakePixel(0, 0, 0) : MakePixel(255, 255, 255);
+  Animation a(2);
+  a.Start({w, h, true, ""});
+  a.AddFrame(page.pixels, w, h, 10, DitherMode::kNone);
+  a.AddFrame(typed.pixels, w, h, 10, DitherMode::kNone);
+  const std::vector<std::uint8_t> bytes = a.ToBytes();
+  const DecodedGif gif = DecodeGif(bytes);
+  ASSERT_TRUE(gif.ok);
+  ASSERT_EQ(gif.frames.size(), 2u);
+  EXPECT_EQ(gif.frames[0].pixels, page.pixels);
+  EXPECT_EQ(gif.frames[1].pixels, typed.pixels);
+  EXPECT_FALSE(gif.local_table[1]);
+  EXPECT_EQ(testing::LzwCodeSizes(bytes), (std::vector<int>{8, 2}));
+}
+
 TEST(GifRoundTrip, ManyColoursStayClose) {
   for (const bool dither : {false, true}) {
     SCOPED_TRACE(dither ? "dithered" : "plain");
