@@ -142,6 +142,39 @@ TEST(GifRoundTrip, SmallChangesInTheMainColoursUseTheGlobalTableInFewBits) {
   EXPECT_EQ(testing::LzwCodeSizes(bytes), (std::vector<int>{8, 2}));
 }
 
+TEST(GifRoundTrip, ASpinnerSharesTheGlobalTableOnceTheFileIsSaved) {
+  // A spinner turns in 24 colours of its own, in the same box, again and
+  // again, over a first frame whose colours make the global table. Each of
+  // its images needs a table of its own while the file is written; once the
+  // whole file is known, its colours go in the global table. A first frame
+  // that filled the table takes the old one along.
+  const int w = 160, h = 120;
+  for (const int first_colours : {255, 40}) {
+    SCOPED_TRACE(first_colours);
+    std::vector<DecodedImage> frames = {FewColours(w, h, first_colours, 1)};
+    for (int i = 0; i < 12; ++i) {
+      DecodedImage f = frames[0];
+      for (int y = 50; y < 62; ++y)
+        for (int x = 70; x < 82; ++x)
+          f.pixels[static_cast<std::size_t>(y) * w + x] = MakePixel(10 * ((x + y + 3 * (i % 3)) % 24), 99, 255);
+      frames.push_back(std::move(f));
+    }
+    Animation a(2);
+    a.Start({w, h, true, ""});
+    for (const DecodedImage& f : frames) a.AddFrame(f.pixels, w, h, 10, DitherMode::kNone);
+    const DecodedGif gif = DecodeGif(a.ToBytes());
+    ASSERT_TRUE(gif.ok);
+    ASSERT_EQ(gif.frames.size(), frames.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      EXPECT_EQ(gif.frames[i].pixels, frames[i].pixels) << "frame " << i;
+      EXPECT_EQ(gif.frames[i].delay_cs, 10) << "frame " << i;
+      if (i > 0 || first_colours == 255) {
+        EXPECT_EQ(gif.local_table[i], i == 0) << "frame " << i;
+      }
+    }
+  }
+}
+
 TEST(GifRoundTrip, ManyColoursStayClose) {
   for (const bool dither : {false, true}) {
     SCOPED_TRACE(dither ? "dithered" : "plain");
