@@ -192,16 +192,25 @@ GlobalTablePlan Choose(std::vector<Candidate> candidates, const OldTable& old, b
   if (keep_old) candidates.push_back({old.colours, old.images * old.table_bytes, 0, 8, true, false});
   const std::unordered_set<Pixel> in_old(old.colours.begin(), old.colours.end());
   std::vector<bool> excluded(candidates.size(), false);
+  // Colours by number: the greedy counts with array look-ups.
+  std::unordered_map<Pixel, std::uint32_t> id_of;
+  std::vector<std::vector<std::uint32_t>> ids(candidates.size());
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    for (const Pixel p : candidates[k].colours)
+      ids[k].push_back(id_of.try_emplace(p, static_cast<std::uint32_t>(id_of.size())).first->second);
+    std::sort(ids[k].begin(), ids[k].end());
+    ids[k].erase(std::unique(ids[k].begin(), ids[k].end()), ids[k].end());
+  }
   GlobalTablePlan best_plan;
   best_plan.saved_bytes = INT64_MIN;
   for (int round = 0; round < 3; ++round) {
     GlobalTablePlan plan;
-    std::unordered_set<Pixel> chosen;
+    std::vector<char> chosen(id_of.size(), 0);
     std::size_t entries = 0;
     std::unordered_map<Pixel, std::int64_t> weight;
     for (Candidate& c : candidates) c.taken = false;
     for (;;) {
-      Candidate* best = nullptr;
+      std::size_t best = candidates.size();
       double best_score = 0;
       std::size_t best_added = 0;
       for (std::size_t k = 0; k < candidates.size(); ++k) {
@@ -212,31 +221,30 @@ GlobalTablePlan Choose(std::vector<Candidate> candidates, const OldTable& old, b
           // Its entries go in front as they are, duplicates and all; colours
           // chosen before that it holds need no entry of their own then.
           added = c.colours.size();
-          for (const Pixel p : in_old) added -= chosen.count(p);
+          for (const std::uint32_t id : ids[k]) added -= static_cast<std::size_t>(chosen[id]);
         } else {
-          for (const Pixel p : c.colours) added += chosen.count(p) == 0;
+          for (const std::uint32_t id : ids[k]) added += static_cast<std::size_t>(chosen[id] == 0);
         }
         if (entries + added > 256) continue;
         const double score = added == 0 ? 2.0 * static_cast<double>(c.benefit)
                                         : static_cast<double>(c.benefit) / static_cast<double>(added);
         if (score > best_score) {
           best_score = score;
-          best = &c;
+          best = k;
           best_added = added;
         }
       }
-      if (best == nullptr) break;
-      best->taken = true;
+      if (best == candidates.size()) break;
+      Candidate& taken = candidates[best];
+      taken.taken = true;
       entries += best_added;
-      if (best->old_global) plan.kept_colours = old.colours.size();
-      for (const Pixel p : best->colours) {
-        chosen.insert(p);
-        weight[p] += best->benefit;
-      }
+      if (taken.old_global) plan.kept_colours = old.colours.size();
+      for (const std::uint32_t id : ids[best]) chosen[id] = 1;
+      for (const Pixel p : taken.colours) weight[p] += taken.benefit;
     }
     std::vector<Pixel> rest;
-    for (const Pixel p : chosen)
-      if (plan.kept_colours == 0 || in_old.count(p) == 0) rest.push_back(p);
+    for (const auto& [p, id] : id_of)
+      if (chosen[id] && (plan.kept_colours == 0 || in_old.count(p) == 0)) rest.push_back(p);
     std::sort(rest.begin(), rest.end(), [&](Pixel a, Pixel b) {
       const std::int64_t wa = weight[a], wb = weight[b];
       return wa != wb ? wa > wb : a < b;
