@@ -11,6 +11,7 @@
 
 #include "gif/animation.h"
 #include "gif/gif_encoder.h"
+#include "gif/global_table_rewrite.h"
 #include "gif/single_frame.h"
 #include "gif_test_support.h"
 
@@ -162,7 +163,8 @@ TEST(GifRoundTrip, ASpinnerSharesTheGlobalTableOnceTheFileIsSaved) {
     Animation a(2);
     a.Start({w, h, true, ""});
     for (const DecodedImage& f : frames) a.AddFrame(f.pixels, w, h, 10, DitherMode::kNone);
-    const DecodedGif gif = DecodeGif(a.ToBytes());
+    const std::vector<std::uint8_t> bytes = a.ToBytes();
+    const DecodedGif gif = DecodeGif(bytes);
     ASSERT_TRUE(gif.ok);
     ASSERT_EQ(gif.frames.size(), frames.size());
     for (std::size_t i = 0; i < frames.size(); ++i) {
@@ -172,6 +174,19 @@ TEST(GifRoundTrip, ASpinnerSharesTheGlobalTableOnceTheFileIsSaved) {
         EXPECT_EQ(gif.local_table[i], i == 0) << "frame " << i;
       }
     }
+    // Chosen once, the table leaves nothing to gain; a file cut short is
+    // refused rather than written in part.
+    const ReadAt read = [&](std::uint64_t offset, std::span<std::uint8_t> out) {
+      if (offset + out.size() > bytes.size()) return false;
+      std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
+      return true;
+    };
+    EXPECT_FALSE(PlanGlobalTable(bytes.size(), read, 256).worth);
+    const std::size_t cut = bytes.size() * 2 / 3;
+    EXPECT_FALSE(PlanGlobalTable(cut, read, 256).worth);
+    GlobalTablePlan plan;
+    plan.colours = {MakePixel(1, 2, 3)};
+    EXPECT_FALSE(RewriteWithGlobalTable(plan, cut, read, [](const Bytes&) { return true; }));
   }
 }
 
