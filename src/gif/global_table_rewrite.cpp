@@ -181,6 +181,21 @@ struct OldTable {
   std::vector<Pixel> colours;  // the entries its images may use
   std::int64_t table_bytes = 0;
   std::int64_t images = 0;     // drawn with it
+  std::uint64_t data_bytes = 0;
+  int code_size = 2;
+};
+
+// Where the old global table's colours go in the new one.
+enum class OldPlace {
+  kInFront,   // its entries where they were: its images stay as they are
+  kAnywhere,  // all of them, renumbered: its images are renumbered too
+  kLeft,      // not needed: its images take it along as their own
+};
+
+// How the chosen colours are put in order.
+enum class Order {
+  kMostSaved,           // the colours of the tables that save most first
+  kFewestBitsFirst,     // the colours of the tables with the shortest codes first
 };
 
 // Greedy: the tables that save the most bytes per colour they add first,
@@ -188,8 +203,10 @@ struct OldTable {
 // (fewer index bits for those images). A table whose images would need so
 // much wider codes that they lose more than the table is left out, and the
 // choice made again without it.
-GlobalTablePlan Choose(std::vector<Candidate> candidates, const OldTable& old, bool keep_old) {
-  if (keep_old) candidates.push_back({old.colours, old.images * old.table_bytes, 0, 8, true, false});
+GlobalTablePlan Choose(std::vector<Candidate> candidates, const OldTable& old, OldPlace place, Order order) {
+  if (place != OldPlace::kLeft)
+    candidates.push_back({old.colours, old.images * old.table_bytes, old.data_bytes, old.code_size, true, false});
+  const bool in_front = place == OldPlace::kInFront;
   const std::unordered_set<Pixel> in_old(old.colours.begin(), old.colours.end());
   std::vector<bool> excluded(candidates.size(), false);
   // Colours by number: the greedy counts with array look-ups.
@@ -208,6 +225,7 @@ GlobalTablePlan Choose(std::vector<Candidate> candidates, const OldTable& old, b
     std::vector<char> chosen(id_of.size(), 0);
     std::size_t entries = 0;
     std::unordered_map<Pixel, std::int64_t> weight;
+    std::unordered_map<Pixel, int> fewest_bits;  // the shortest code size of the tables holding it
     for (Candidate& c : candidates) c.taken = false;
     for (;;) {
       std::size_t best = candidates.size();
@@ -217,7 +235,7 @@ GlobalTablePlan Choose(std::vector<Candidate> candidates, const OldTable& old, b
         Candidate& c = candidates[k];
         if (c.taken || excluded[k]) continue;
         std::size_t added = 0;
-        if (c.old_global) {
+        if (c.old_global && in_front) {
           // Its entries go in front as they are, duplicates and all; colours
           // chosen before that it holds need no entry of their own then.
           added = c.colours.size();
@@ -238,14 +256,19 @@ GlobalTablePlan Choose(std::vector<Candidate> candidates, const OldTable& old, b
       Candidate& taken = candidates[best];
       taken.taken = true;
       entries += best_added;
-      if (taken.old_global) plan.kept_colours = old.colours.size();
+      if (taken.old_global && in_front) plan.kept_colours = old.colours.size();
       for (const std::uint32_t id : ids[best]) chosen[id] = 1;
-      for (const Pixel p : taken.colours) weight[p] += taken.benefit;
+      for (const Pixel p : taken.colours) {
+        weight[p] += taken.benefit;
+        auto [it, fresh] = fewest_bits.try_emplace(p, taken.code_size);
+        if (!fresh) it->second = std::min(it->second, taken.code_size);
+      }
     }
     std::vector<Pixel> rest;
     for (const auto& [p, id] : id_of)
       if (chosen[id] && (plan.kept_colours == 0 || in_old.count(p) == 0)) rest.push_back(p);
     std::sort(rest.begin(), rest.end(), [&](Pixel a, Pixel b) {
+      if (order == Order::kFewestBitsFirst && fewest_bits[a] != fewest_bits[b]) return fewest_bits[a] < fewest_bits[b];
       const std::int64_t wa = weight[a], wb = weight[b];
       return wa != wb ? wa > wb : a < b;
     });
@@ -255,12 +278,18 @@ GlobalTablePlan Choose(std::vector<Candidate> candidates, const OldTable& old, b
 
     std::unordered_map<Pixel, std::size_t> entry_of;
     for (std::size_t i = plan.colours.size(); i-- > 0;) entry_of[plan.colours[i]] = i;
-    std::int64_t saved = plan.kept_colours > 0 ? 0 : -old.images * old.table_bytes;
+    // As if every image drawn with the old table took it along; each table
+    // the new one holds then saves its bytes.
+    std::int64_t saved = -old.images * old.table_bytes;
     saved -= static_cast<std::int64_t>(3u << TableBitsFor(plan.colours.size())) - old.table_bytes;
     bool left_out = false;
     for (std::size_t k = 0; k < candidates.size(); ++k) {
       const Candidate& c = candidates[k];
-      if (!c.taken || c.old_global) continue;
+      if (!c.taken) continue;
+      if (c.old_global && in_front) {
+        saved += c.benefit;
+        continue;
+      }
       // Tables the old global one covers were kept by the coder's choice.
       if (plan.kept_colours > 0 &&
           std::all_of(c.colours.begin(), c.colours.end(), [&](Pixel p) { return in_old.count(p) != 0; }))
@@ -278,7 +307,7 @@ GlobalTablePlan Choose(std::vector<Candidate> candidates, const OldTable& old, b
         continue;
       }
       saved += c.benefit - widening;
-      plan.dropped_tables.push_back(c.colours);
+      if (!c.old_global) plan.dropped_tables.push_back(c.colours);
     }
     std::sort(plan.dropped_tables.begin(), plan.dropped_tables.end());
     plan.saved_bytes = saved;
@@ -296,11 +325,15 @@ GlobalTablePlan PlanGlobalTable(std::uint64_t length, const ReadAt& read, std::s
   Header header;
   std::map<std::vector<Pixel>, Candidate> local_tables;
   std::int64_t old_global_images = 0;
+  std::uint64_t old_data_bytes = 0;
+  int old_code_size = 2;
   const bool whole = WalkBlocks(
       in, false, header, [](const Bytes&) { return true; },
       [&](const ImageBlock& image, std::uint64_t) {
         if (image.table.empty()) {
           ++old_global_images;
+          old_data_bytes += image.data_size;
+          old_code_size = std::max<int>(old_code_size, image.data.empty() ? 8 : image.data[0]);
           return true;
         }
         std::vector<Pixel> colours = LocalColours(image);
@@ -324,12 +357,19 @@ GlobalTablePlan PlanGlobalTable(std::uint64_t length, const ReadAt& read, std::s
   OldTable old;
   old.table_bytes = static_cast<std::int64_t>(header.table.size());
   old.images = old_global_images;
+  old.data_bytes = old_data_bytes;
+  old.code_size = old_code_size;
   for (std::size_t i = 0; i < std::min(global_colours, header.table.size() / 3); ++i)
     old.colours.push_back(EntryColour(header.table, i));
-  // With the old table kept in front, or left to the images drawn with it.
-  GlobalTablePlan best = old_global_images > 0 ? Choose(candidates, old, true) : GlobalTablePlan{};
-  GlobalTablePlan other = Choose(candidates, old, false);
-  if (other.saved_bytes > best.saved_bytes) best = std::move(other);
+  GlobalTablePlan best;
+  best.saved_bytes = INT64_MIN;
+  for (const OldPlace place : {OldPlace::kInFront, OldPlace::kAnywhere, OldPlace::kLeft}) {
+    if (place != OldPlace::kLeft && old_global_images == 0) continue;
+    for (const Order order : {Order::kMostSaved, Order::kFewestBitsFirst}) {
+      GlobalTablePlan plan = Choose(candidates, old, place, order);
+      if (plan.saved_bytes > best.saved_bytes) best = std::move(plan);
+    }
+  }
   best.worth = best.saved_bytes >= kMinSavedBytes && best.colours != old.colours;
   return best;
 }
