@@ -445,6 +445,7 @@ bool Animation::Emit(const std::function<bool(const Bytes&)>& sink, SaveProgress
           }))
         return false;
     }
+    if (done == out.size()) return true;
     const std::size_t from = static_cast<std::size_t>(offset + done - stored);
     std::copy(rest.begin() + static_cast<std::ptrdiff_t>(from),
               rest.begin() + static_cast<std::ptrdiff_t>(from + out.size() - done),

@@ -163,6 +163,9 @@ TEST(GifRoundTrip, ASpinnerSharesTheGlobalTableOnceTheFileIsSaved) {
     Animation a(2);
     a.Start({w, h, true, ""});
     for (const DecodedImage& f : frames) a.AddFrame(f.pixels, w, h, 10, DitherMode::kNone);
+    // Saved once the recording has ended (all of it is in the file), or
+    // while its last frame is still pending.
+    if (first_colours == 40) a.FinishFile(FinishWait::kUntilOnDisk);
     const std::vector<std::uint8_t> bytes = a.ToBytes();
     const DecodedGif gif = DecodeGif(bytes);
     ASSERT_TRUE(gif.ok);
@@ -365,6 +368,24 @@ TEST(AnimationFile, ReachesTheDiskSoonAfterAWriteEvenWhenNothingFollows) {
   EXPECT_EQ(syncs, 1);
   store.Close();
   EXPECT_EQ(syncs, 1) << "nothing new to push at the end";
+}
+
+TEST(AnimationFile, SavedWholeAfterTheRecordingEnded) {
+  // Everything is in the file by then, and the file takes several reads.
+  std::vector<DecodedImage> frames;
+  for (int i = 0; i < 6; ++i) frames.push_back(ManyColours(640, 480, i));
+  Animation a(2);
+  a.Start({640, 480, true, ""});
+  for (const DecodedImage& f : frames) a.AddFrame(f.pixels, 640, 480, 10, DitherMode::kNone);
+  a.FinishFile(FinishWait::kUntilOnDisk);
+  const std::vector<std::uint8_t> bytes = a.ToBytes();
+  ASSERT_GT(bytes.size(), std::size_t{1} << 18);
+  const DecodedGif gif = DecodeGif(bytes);
+  ASSERT_TRUE(gif.ok);
+  ASSERT_EQ(gif.frames.size(), frames.size());
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_GT(Psnr(gif.frames[i].pixels, frames[i].pixels), 25.0) << "frame " << i;
+  }
 }
 
 TEST(AnimationFile, MemoryTakesOverWhenTheFileCannotBeWritten) {
