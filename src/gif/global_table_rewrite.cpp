@@ -1,8 +1,8 @@
 #include "gif/global_table_rewrite.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <map>
 #include <string_view>
 #include <unordered_map>
