@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gif/global_table_rewrite.h"
 #include "gif/lzw.h"
 
 namespace ostrel::gif {
@@ -65,13 +66,15 @@ void Animation::WorkerLoop() {
       if (!first.local_table) {
         auto shared = std::make_shared<SharedPalette>();
         shared->colours = std::move(first.shared_colours);
+        shared->file_index = first.shared_file_index;
         shared->table_bits = first.table_bits;
         global_table_bits_ = first.table_bits;
         global_table_.assign(std::size_t{3} << first.table_bits, 0);
         for (std::size_t i = 0; i < shared->colours.size(); ++i) {
-          global_table_[3 * i] = static_cast<std::uint8_t>(RedOf(shared->colours[i]));
-          global_table_[3 * i + 1] = static_cast<std::uint8_t>(GreenOf(shared->colours[i]));
-          global_table_[3 * i + 2] = static_cast<std::uint8_t>(BlueOf(shared->colours[i]));
+          const std::size_t at = 3 * std::size_t{shared->file_index[i]};
+          global_table_[at] = static_cast<std::uint8_t>(RedOf(shared->colours[i]));
+          global_table_[at + 1] = static_cast<std::uint8_t>(GreenOf(shared->colours[i]));
+          global_table_[at + 2] = static_cast<std::uint8_t>(BlueOf(shared->colours[i]));
         }
         shared_ = std::move(shared);
       }
@@ -412,30 +415,47 @@ bool Animation::Emit(const std::function<bool(const Bytes&)>& sink, SaveProgress
   std::unique_lock lock(mutex_);
   if (!started_) return false;
   if (progress != nullptr) progress->Begin(static_cast<std::size_t>(first_frame_ + frames_.size()));
-  // What is in the file goes out first, and more as the workers finish
-  // frames: writing overlaps the encoding still pending, and the frames
-  // written say how far a save is.
-  std::uint64_t copied = 0;
+  // The global table is chosen again once every frame is known (see
+  // GlobalTablePlan): the save waits for the encoding, and the frames
+  // written to the file meanwhile say how far it is.
   for (;;) {
-    work_done_.wait(lock, [&] { return written_bytes_ > copied || (EncodingDone() && !writing_); });
-    const std::uint64_t end = written_bytes_;
-    if (end == copied) break;  // everything is encoded and nothing more is being written
-    const std::uint64_t frames_out = first_frame_;
-    lock.unlock();
-    const bool copied_ok = store_.CopyTo(copied, end, sink);
-    lock.lock();
-    if (!copied_ok) return false;
-    copied = end;
-    if (progress != nullptr) progress->SetFramesWritten(static_cast<std::size_t>(frames_out));
+    if (progress != nullptr) progress->SetFramesWritten(static_cast<std::size_t>(first_frame_));
+    if (EncodingDone() && !writing_) break;
+    work_done_.wait(lock);
   }
-  // The frames not in the file yet (the last one, whose delay could still
-  // grow) and the end.
+  // The file as it is, then the frames not in it yet (the last one, whose
+  // delay could still grow) and the end.
+  const std::uint64_t stored = written_bytes_;
   Bytes rest;
   if (!head_written_) AppendHead(rest);
   for (const Frame& frame : frames_) AppendFrame(rest, frame);
   if (!trailer_written_) AppendTrailer(rest);
+  const std::size_t global_colours = shared_ != nullptr ? shared_->colours.size() : 0;
   lock.unlock();
-  if (!sink(rest)) return false;
+  const std::uint64_t length = stored + rest.size();
+  const ReadAt read = [&](std::uint64_t offset, std::span<std::uint8_t> out) {
+    if (offset + out.size() > length) return false;
+    std::size_t done = 0;
+    if (offset < stored) {
+      const std::uint64_t end = std::min<std::uint64_t>(stored, offset + out.size());
+      if (!store_.CopyTo(offset, end, [&](const Bytes& piece) {
+            std::copy(piece.begin(), piece.end(), out.begin() + static_cast<std::ptrdiff_t>(done));
+            done += piece.size();
+            return true;
+          }))
+        return false;
+    }
+    if (done == out.size()) return true;
+    const std::size_t from = static_cast<std::size_t>(offset + done - stored);
+    std::copy(rest.begin() + static_cast<std::ptrdiff_t>(from),
+              rest.begin() + static_cast<std::ptrdiff_t>(from + out.size() - done),
+              out.begin() + static_cast<std::ptrdiff_t>(done));
+    return true;
+  };
+  const GlobalTablePlan plan = PlanGlobalTable(length, read, global_colours);
+  const bool ok = plan.worth ? RewriteWithGlobalTable(plan, length, read, sink)
+                             : store_.CopyTo(0, stored, sink) && sink(rest);
+  if (!ok) return false;
   if (progress != nullptr) progress->Finish();
   return true;
 }

@@ -96,9 +96,10 @@ class Animation {
   // The part of it in memory rather than in the file.
   std::uint64_t memory_bytes() const;
 
-  // Writes the complete GIF file, each frame as soon as its worker has
-  // finished it; `progress` (may be null) counts the frames written. Returns
-  // false on a write error.
+  // Writes the complete GIF file once every frame is encoded, with the
+  // global colour table chosen for all of them (see GlobalTablePlan);
+  // `progress` (may be null) counts the frames done. Returns false on a
+  // read or write error.
   bool WriteTo(std::FILE* file, SaveProgress* progress = nullptr);
   Bytes ToBytes();
 

@@ -1,6 +1,7 @@
 #include "gif/frame_coder.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <limits>
@@ -9,6 +10,8 @@
 #include "gif/colour_weights.h"
 #include "gif/gif_writer.h"
 #include "gif/lzw.h"
+#include "gif/lzw_decode.h"
+#include "gif/lzw_reindex.h"
 #include "gif/partition.h"
 
 namespace ostrel::gif {
@@ -491,6 +494,38 @@ EncodedRegion EncodeLocalBest(const FrameRegion& region, int colour_limit, std::
 // `limit` bytes.
 constexpr std::uint64_t kSharedErrorNum = 4, kSharedErrorDen = 1;
 
+// Turns indices into the global table's coder order (`t` transparent) into
+// its file order, with the first entry the image shows nowhere as the
+// transparent index: an image that shows only the first 2^k entries then
+// codes in k bits. Returns the transparent index (-1 without transparency).
+int ToFileIndices(const SharedPalette& shared, int t, bool transparency, std::span<std::uint8_t> indices,
+                  std::span<std::uint8_t> alternatives) {
+  std::array<std::uint8_t, 256> to_file = shared.file_index;
+  if (!transparency) {
+    for (std::uint8_t& i : indices) i = to_file[i];
+    return -1;
+  }
+  std::array<bool, 256> shown{};
+  for (const std::uint8_t i : indices) shown[i] = true;
+  for (const std::uint8_t i : alternatives) shown[i] = true;
+  std::array<bool, 256> shown_in_file{};
+  for (int i = 0; i < 256; ++i)
+    if (shown[static_cast<std::size_t>(i)] && i != t) shown_in_file[to_file[static_cast<std::size_t>(i)]] = true;
+  const int free_entry = static_cast<int>(std::find(shown_in_file.begin(), shown_in_file.end(), false) - shown_in_file.begin());
+  to_file[static_cast<std::size_t>(t)] = static_cast<std::uint8_t>(free_entry);
+  for (std::uint8_t& i : indices) i = to_file[i];
+  for (std::uint8_t& i : alternatives) i = to_file[i];
+  return free_entry;
+}
+
+// The fewest bits that hold every index an image's coder may write.
+int MinCodeSize(std::span<const std::uint8_t> indices, std::span<const std::uint8_t> alternatives) {
+  std::uint8_t top = 0;
+  for (const std::uint8_t i : indices) top = std::max(top, i);
+  for (const std::uint8_t i : alternatives) top = std::max(top, i);
+  return std::max(2, TableBits(std::size_t{top} + 1));
+}
+
 bool EncodeShared(const FrameRegion& region, const SharedPalette& shared, bool need_exact, std::uint64_t local_error,
                   std::size_t limit, EncodedRegion& enc, LzwRetry& retry) {
   const std::size_t n = static_cast<std::size_t>(region.width) * static_cast<std::size_t>(region.height);
@@ -517,17 +552,18 @@ bool EncodeShared(const FrameRegion& region, const SharedPalette& shared, bool n
       },
       indices.data(), alternatives.empty() ? nullptr : alternatives.data());
   if (!fits) return false;
+  const int transparent = ToFileIndices(shared, t, region.has_unchanged, indices, alternatives);
   enc = {};
   enc.left = region.left;
   enc.top = region.top;
   enc.width = region.width;
   enc.height = region.height;
   enc.table_bits = shared.table_bits;
-  enc.transparent_index = region.has_unchanged ? t : -1;
+  enc.transparent_index = transparent;
   enc.exact = error == 0;
   enc.local_table = false;
   thread_local Bytes lzw_out;
-  if (!Compress(std::span(indices.data(), n), std::max(2, shared.table_bits), alternatives, true, lzw_out, retry,
+  if (!Compress(std::span(indices.data(), n), MinCodeSize(indices, alternatives), alternatives, true, lzw_out, retry,
                 limit)) {
     return false;
   }
@@ -573,10 +609,41 @@ EncodedRegion ChooseEncoding(const FrameRegion& region, LzwRetry& retry, std::si
 
 }  // namespace
 
+namespace {
+
+// Puts the colours of a frame that makes the global table in order of use
+// in the file. What a screen shows most (background, text, window frames)
+// is what later small changes show too: in the first entries, an image
+// drawn with the global table in those colours needs fewer bits per index.
+// The coders keep the colours in their own order, which decides ties
+// between equally near entries.
+void OrderSharedColoursByUse(EncodedRegion& enc) {
+  std::iota(enc.shared_file_index.begin(), enc.shared_file_index.end(), std::uint8_t{0});
+  const std::size_t colours = enc.shared_colours.size();
+  if (colours < 2) return;
+  thread_local std::vector<std::uint8_t> indices;
+  const std::size_t n = static_cast<std::size_t>(enc.width) * static_cast<std::size_t>(enc.height);
+  if (!DecodeLzwImageData(enc.image_data, n, indices)) return;
+  std::array<std::size_t, 256> uses{};
+  for (const std::uint8_t i : indices) ++uses[i];
+  std::vector<std::uint8_t> order(colours);
+  std::iota(order.begin(), order.end(), std::uint8_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::uint8_t a, std::uint8_t b) { return uses[a] > uses[b]; });
+  std::array<std::uint8_t, 256> file_index = enc.shared_file_index;
+  for (std::size_t k = 0; k < colours; ++k) file_index[order[k]] = static_cast<std::uint8_t>(k);
+  thread_local Bytes reindexed;
+  if (!ReindexLzwImageData(enc.image_data, file_index, reindexed)) return;
+  enc.image_data.assign(reindexed.begin(), reindexed.end());
+  enc.shared_file_index = file_index;
+}
+
+}  // namespace
+
 EncodedRegion EncodeRegion(const FrameRegion& region, std::size_t limit) {
   LzwRetry retry;
   EncodedRegion enc = ChooseEncoding(region, retry, limit);
   FinishLzw(enc, retry);
+  OrderSharedColoursByUse(enc);
   return enc;
 }
 

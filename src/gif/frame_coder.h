@@ -1,6 +1,7 @@
 // Turns one frame's changed area into palette + LZW data.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -28,7 +29,9 @@ inline constexpr int kPartDelayCs = 2;
 // The file's global colour table, made from the first frame's palette. The
 // entry after the colours is left free to serve as the transparent index.
 struct SharedPalette {
-  std::vector<Pixel> colours;  // at most 255
+  std::vector<Pixel> colours;  // at most 255, in the order the frame's coder made them
+  // Where each of `colours` sits in the file's table (identity beyond them).
+  std::array<std::uint8_t, 256> file_index{};
   int table_bits = 1;
 };
 
@@ -63,6 +66,7 @@ struct EncodedRegion {
   bool exact = false;          // every changed pixel kept its colour
   bool local_table = true;     // false: drawn with the global table
   std::vector<Pixel> shared_colours;  // set when this frame made the global table
+  std::array<std::uint8_t, 256> shared_file_index{};  // see SharedPalette::file_index
   std::vector<std::uint8_t> colour_table;  // 3 * 2^table_bits bytes
   std::vector<std::uint8_t> image_data;    // LZW minimum code size, sub-blocks, terminator
 };

@@ -11,6 +11,7 @@
 
 #include "gif/animation.h"
 #include "gif/gif_encoder.h"
+#include "gif/global_table_rewrite.h"
 #include "gif/single_frame.h"
 #include "gif_test_support.h"
 
@@ -110,6 +111,85 @@ TEST(GifRoundTrip, FewColoursArePixelExactAndOnlyChangedAreasAreStored) {
         EXPECT_EQ(gif.local_table[i], c.colours == 256) << "frame " << i;
       }
     }
+  }
+}
+
+TEST(GifRoundTrip, SmallChangesInTheMainColoursUseTheGlobalTableInFewBits) {
+  // A page of 150 rare colours, one pixel each, on white with black text:
+  // the global table needs 8 bits. A letter typed afterwards shows only white
+  // and black, the first frame's two most used colours: with the global
+  // table and 2-bit codes it costs less than a table of its own.
+  const int w = 200, h = 100;
+  DecodedImage page = Solid(w, h, MakePixel(255, 255, 255));
+  for (int k = 0; k < 150; ++k) page.pixels[static_cast<std::size_t>(k)] = MakePixel(10 + k, 200 - k, 3 * k % 256);
+  for (int y = 20; y < 90; y += 10)
+    for (int x = 10; x < 190; ++x)
+      if ((x / 2 + y) % 3 != 0) page.pixels[static_cast<std::size_t>(y) * w + x] = MakePixel(0, 0, 0);
+  DecodedImage typed = page;
+  for (int y = 50; y < 58; ++y)
+    for (int x = 100; x < 106; ++x)
+      typed.pixels[static_cast<std::size_t>(y) * w + x] = (x + y) % 2 ? MakePixel(0, 0, 0) : MakePixel(255, 255, 255);
+  Animation a(2);
+  a.Start({w, h, true, ""});
+  a.AddFrame(page.pixels, w, h, 10, DitherMode::kNone);
+  a.AddFrame(typed.pixels, w, h, 10, DitherMode::kNone);
+  const std::vector<std::uint8_t> bytes = a.ToBytes();
+  const DecodedGif gif = DecodeGif(bytes);
+  ASSERT_TRUE(gif.ok);
+  ASSERT_EQ(gif.frames.size(), 2u);
+  EXPECT_EQ(gif.frames[0].pixels, page.pixels);
+  EXPECT_EQ(gif.frames[1].pixels, typed.pixels);
+  EXPECT_FALSE(gif.local_table[1]);
+  EXPECT_EQ(testing::LzwCodeSizes(bytes), (std::vector<int>{8, 2}));
+}
+
+TEST(GifRoundTrip, ASpinnerSharesTheGlobalTableOnceTheFileIsSaved) {
+  // A spinner turns in 24 colours of its own, in the same box, again and
+  // again, over a first frame whose colours make the global table. Each of
+  // its images needs a table of its own while the file is written; once the
+  // whole file is known, its colours go in the global table. A first frame
+  // that filled the table takes the old one along.
+  const int w = 160, h = 120;
+  for (const int first_colours : {255, 40}) {
+    SCOPED_TRACE(first_colours);
+    std::vector<DecodedImage> frames = {FewColours(w, h, first_colours, 1)};
+    for (int i = 0; i < 12; ++i) {
+      DecodedImage f = frames[0];
+      for (int y = 50; y < 62; ++y)
+        for (int x = 70; x < 82; ++x)
+          f.pixels[static_cast<std::size_t>(y) * w + x] = MakePixel(10 * ((x + y + 3 * (i % 3)) % 24), 99, 255);
+      frames.push_back(std::move(f));
+    }
+    Animation a(2);
+    a.Start({w, h, true, ""});
+    for (const DecodedImage& f : frames) a.AddFrame(f.pixels, w, h, 10, DitherMode::kNone);
+    // Saved once the recording has ended (all of it is in the file), or
+    // while its last frame is still pending.
+    if (first_colours == 40) a.FinishFile(FinishWait::kUntilOnDisk);
+    const std::vector<std::uint8_t> bytes = a.ToBytes();
+    const DecodedGif gif = DecodeGif(bytes);
+    ASSERT_TRUE(gif.ok);
+    ASSERT_EQ(gif.frames.size(), frames.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      EXPECT_EQ(gif.frames[i].pixels, frames[i].pixels) << "frame " << i;
+      EXPECT_EQ(gif.frames[i].delay_cs, 10) << "frame " << i;
+      if (i > 0 || first_colours == 255) {
+        EXPECT_EQ(gif.local_table[i], i == 0) << "frame " << i;
+      }
+    }
+    // Chosen once, the table leaves nothing to gain; a file cut short is
+    // refused rather than written in part.
+    const ReadAt read = [&](std::uint64_t offset, std::span<std::uint8_t> out) {
+      if (offset + out.size() > bytes.size()) return false;
+      std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
+      return true;
+    };
+    EXPECT_FALSE(PlanGlobalTable(bytes.size(), read, 256).worth);
+    const std::size_t cut = bytes.size() * 2 / 3;
+    EXPECT_FALSE(PlanGlobalTable(cut, read, 256).worth);
+    GlobalTablePlan plan;
+    plan.colours = {MakePixel(1, 2, 3)};
+    EXPECT_FALSE(RewriteWithGlobalTable(plan, cut, read, [](const Bytes&) { return true; }));
   }
 }
 
@@ -288,6 +368,24 @@ TEST(AnimationFile, ReachesTheDiskSoonAfterAWriteEvenWhenNothingFollows) {
   EXPECT_EQ(syncs, 1);
   store.Close();
   EXPECT_EQ(syncs, 1) << "nothing new to push at the end";
+}
+
+TEST(AnimationFile, SavedWholeAfterTheRecordingEnded) {
+  // Everything is in the file by then, and the file takes several reads.
+  std::vector<DecodedImage> frames;
+  for (int i = 0; i < 6; ++i) frames.push_back(ManyColours(640, 480, i));
+  Animation a(2);
+  a.Start({640, 480, true, ""});
+  for (const DecodedImage& f : frames) a.AddFrame(f.pixels, 640, 480, 10, DitherMode::kNone);
+  a.FinishFile(FinishWait::kUntilOnDisk);
+  const std::vector<std::uint8_t> bytes = a.ToBytes();
+  ASSERT_GT(bytes.size(), std::size_t{1} << 18);
+  const DecodedGif gif = DecodeGif(bytes);
+  ASSERT_TRUE(gif.ok);
+  ASSERT_EQ(gif.frames.size(), frames.size());
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_GT(Psnr(gif.frames[i].pixels, frames[i].pixels), 25.0) << "frame " << i;
+  }
 }
 
 TEST(AnimationFile, MemoryTakesOverWhenTheFileCannotBeWritten) {

@@ -131,6 +131,35 @@ inline DecodedGif DecodeGif(const std::vector<std::uint8_t>& bytes) {
   return out;
 }
 
+// The LZW minimum code size of each image, read from the blocks (giflib
+// does not keep it); stops at the first block it cannot read.
+inline std::vector<int> LzwCodeSizes(const std::vector<std::uint8_t>& bytes) {
+  std::vector<int> sizes;
+  if (bytes.size() < 13) return sizes;
+  std::size_t at = 13;
+  if (bytes[10] & 0x80) at += std::size_t{3} << ((bytes[10] & 7) + 1);
+  const auto skip_sub_blocks = [&] {
+    while (at < bytes.size() && bytes[at] != 0) at += std::size_t{bytes[at]} + 1;
+    ++at;
+  };
+  while (at < bytes.size()) {
+    if (bytes[at] == 0x21 && at + 1 < bytes.size()) {
+      at += 2;
+      skip_sub_blocks();
+    } else if (bytes[at] == 0x2C && at + 10 < bytes.size()) {
+      const std::uint8_t flags = bytes[at + 9];
+      at += 10;
+      if (flags & 0x80) at += std::size_t{3} << ((flags & 7) + 1);
+      if (at >= bytes.size()) break;
+      sizes.push_back(bytes[at++]);
+      skip_sub_blocks();
+    } else {
+      break;
+    }
+  }
+  return sizes;
+}
+
 // A whole 24- or 32-bit BMP file (bottom-up unless top_down) for the pixels.
 inline std::vector<std::uint8_t> MakeBmp(const DecodedImage& img, int bits = 24, bool top_down = false) {
   const int bpp = bits / 8;

@@ -8,6 +8,7 @@
 #include "gif/gif_writer.h"
 #include "gif/lzw.h"
 #include "gif/lzw_decode.h"
+#include "gif/lzw_reindex.h"
 #include "gif/quantize.h"
 #include "gif_test_support.h"
 
@@ -83,6 +84,29 @@ TEST(Lzw, EveryPolicyAndChoiceDecodes) {
     if (c.choices) {
       EXPECT_GT(took_alternative, 0u);
     }
+  }
+}
+
+TEST(Lzw, RenumberedDataDecodesToTheNewIndicesAtTheSameSize) {
+  const int w = 300, h = 200;
+  const std::vector<std::uint8_t> indices = Picture(w, h);
+  std::vector<std::uint8_t> new_index(64);
+  for (std::size_t i = 0; i < new_index.size(); ++i) new_index[i] = static_cast<std::uint8_t>((i * 37 + 5) % 64);
+  // A kept full table (adaptive) and clears both change how code widths run.
+  for (const LzwClear clear : {LzwClear::kAtOnce, LzwClear::kAdaptive}) {
+    Bytes data;
+    ASSERT_TRUE(AppendLzwImageData(indices, 6, data, {}, clear));
+    Bytes renumbered;
+    ASSERT_TRUE(ReindexLzwImageData(data, new_index, renumbered));
+    EXPECT_EQ(renumbered.size(), data.size());
+    const std::vector<std::uint8_t> decoded = DecodeIndices(renumbered, w, h);
+    ASSERT_EQ(decoded.size(), indices.size());
+    for (std::size_t i = 0; i < indices.size(); ++i) ASSERT_EQ(decoded[i], new_index[indices[i]]) << "pixel " << i;
+    // Cut short, or renumbered beyond the code size, it is refused.
+    EXPECT_FALSE(ReindexLzwImageData(std::span(data).first(data.size() / 2), new_index, renumbered));
+    std::vector<std::uint8_t> too_wide = new_index;
+    too_wide[3] = 64;
+    EXPECT_FALSE(ReindexLzwImageData(data, too_wide, renumbered));
   }
 }
 
