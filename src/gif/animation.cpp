@@ -20,6 +20,22 @@ constexpr std::uint64_t kMaxDelayField = 0xFFFF;
 constexpr std::uint32_t kPartDelay = kPartDelayCs;
 constexpr int kMaxParts = 3;
 
+// Graphic control extension: introducer, label, size, flags, then the delay.
+constexpr std::size_t kDelayFieldOffset = 4;
+
+// A delay longer than the 16-bit field holds continues on 1x1 transparent
+// pictures that only carry delay.
+void AppendDelayOnly(Bytes& out, std::uint64_t left) {
+  while (left > 0) {
+    const std::uint64_t pause = std::min(left, kMaxDelayField);
+    left -= pause;
+    AppendGraphicControlExtension(out, Disposal::kDoNotDispose, static_cast<std::uint16_t>(pause), 0);
+    AppendImageDescriptor(out, 0, 0, 1, 1, 1);
+    out.insert(out.end(), 6, 0);
+    AppendLzwImageData(std::vector<std::uint8_t>{0}, 2, out);
+  }
+}
+
 }  // namespace
 
 Animation::Animation(int worker_count) {
@@ -96,9 +112,8 @@ void Animation::WorkerLoop() {
 }
 
 bool Animation::Writable(const Frame& frame) const {
-  // A frame's delay grows while the screen stays still after it: it is final
-  // once the next frame has come.
-  return frame.ready && (frames_.size() > 1 || finishing_);
+  // The last frame goes too, before its delay is final (see Provisional).
+  return frame.ready;
 }
 
 void Animation::WriteFinishedFrames(std::unique_lock<std::mutex>& lock) {
@@ -109,6 +124,7 @@ void Animation::WriteFinishedFrames(std::unique_lock<std::mutex>& lock) {
   for (;;) {
     Bytes block;
     while (!frames_.empty() && Writable(frames_.front())) {
+      FinishProvisional(block);
       if (!head_written_) {
         AppendHead(block);
         head_written_ = true;
@@ -116,6 +132,15 @@ void Animation::WriteFinishedFrames(std::unique_lock<std::mutex>& lock) {
       Frame frame = std::move(frames_.front());
       frames_.pop_front();
       ++first_frame_;
+      const DelayState state = frames_.empty() && !finishing_ ? DelayState::kStillGrowing : DelayState::kFinal;
+      if (state == DelayState::kStillGrowing) {
+        // From here on the delay grows in provisional_ (ExtendLastFrame).
+        provisional_ = Provisional{};
+        provisional_.active = true;
+        provisional_.delay_cs = frame.delay_cs;
+        provisional_.before_last_cs = PartsBefore(frame);
+        provisional_.field_cs = std::min(frame.delay_cs - provisional_.before_last_cs, kMaxDelayField);
+      }
       for (const EncodedRegion& part : frame.parts) pending_bytes_ -= part.colour_table.size() + part.image_data.size();
       // Recoding takes a few milliseconds for a large image: new frames
       // and the workers' results come in meanwhile. Only one writer is at
@@ -124,9 +149,15 @@ void Animation::WriteFinishedFrames(std::unique_lock<std::mutex>& lock) {
       for (EncodedRegion& part : frame.parts)
         shown_.RecodeAndDraw(part, part.local_table ? std::span<const std::uint8_t>(part.colour_table)
                                                     : std::span<const std::uint8_t>(global_table_));
-      AppendFrame(block, frame);
+      const std::size_t field_at = AppendFrame(block, frame, state);
       lock.lock();
+      if (state == DelayState::kStillGrowing) {
+        // The delay may have grown while the frame was being written out.
+        provisional_.field_offset = written_bytes_ + field_at;
+        UpdateProvisionalDelay(&block);
+      }
     }
+    if (finishing_ && frames_.empty()) FinishProvisional(block);
     if (finishing_ && frames_.empty() && head_written_ && !trailer_written_) {
       AppendTrailer(block);
       trailer_written_ = true;
@@ -136,6 +167,10 @@ void Animation::WriteFinishedFrames(std::unique_lock<std::mutex>& lock) {
     lock.unlock();
     store_.Append(block);
     lock.lock();
+    if (provisional_.active && !provisional_.in_store) {
+      provisional_.in_store = true;
+      UpdateProvisionalDelay(nullptr);
+    }
     written_bytes_ += block.size();
     work_done_.notify_all();
   }
@@ -149,29 +184,56 @@ void Animation::AppendHead(Bytes& out) const {
   if (!settings_.comment.empty()) AppendCommentExtension(out, settings_.comment);
 }
 
-void Animation::AppendFrame(Bytes& out, const Frame& frame) const {
+std::uint64_t Animation::PartsBefore(const Frame& frame) {
+  std::uint64_t left = frame.delay_cs, shown = 0;
+  for (std::size_t i = 0; i + 1 < frame.parts.size(); ++i) {
+    const std::uint64_t delay = std::min<std::uint64_t>(left, kPartDelay);
+    left -= delay;
+    shown += delay;
+  }
+  return shown;
+}
+
+std::size_t Animation::AppendFrame(Bytes& out, const Frame& frame, DelayState state) const {
   std::uint64_t left = frame.delay_cs;
+  std::size_t field_at = out.size();
   for (std::size_t i = 0; i < frame.parts.size(); ++i) {
     const EncodedRegion& part = frame.parts[i];
     const std::uint64_t delay =
         i + 1 < frame.parts.size() ? std::min<std::uint64_t>(left, kPartDelay) : std::min(left, kMaxDelayField);
     left -= delay;
+    field_at = out.size() + kDelayFieldOffset;
     AppendGraphicControlExtension(out, Disposal::kDoNotDispose, static_cast<std::uint16_t>(delay),
                                   part.transparent_index);
     AppendImageDescriptor(out, part.left, part.top, part.width, part.height, part.local_table ? part.table_bits : 0);
     out.insert(out.end(), part.colour_table.begin(), part.colour_table.end());
     out.insert(out.end(), part.image_data.begin(), part.image_data.end());
   }
-  // A delay longer than the 16-bit field holds continues on 1x1 transparent
-  // pictures that only carry delay.
-  while (left > 0) {
-    const std::uint64_t pause = std::min(left, kMaxDelayField);
-    left -= pause;
-    AppendGraphicControlExtension(out, Disposal::kDoNotDispose, static_cast<std::uint16_t>(pause), 0);
-    AppendImageDescriptor(out, 0, 0, 1, 1, 1);
-    out.insert(out.end(), 6, 0);
-    AppendLzwImageData(std::vector<std::uint8_t>{0}, 2, out);
+  if (state == DelayState::kFinal) AppendDelayOnly(out, left);
+  return field_at;
+}
+
+void Animation::UpdateProvisionalDelay(Bytes* block) {
+  if (!provisional_.active) return;
+  const std::uint64_t field = std::min(provisional_.delay_cs - provisional_.before_last_cs, kMaxDelayField);
+  if (field == provisional_.field_cs) return;
+  const Bytes value = {static_cast<std::uint8_t>(field & 0xFF), static_cast<std::uint8_t>(field >> 8)};
+  if (provisional_.in_store) {
+    store_.Overwrite(provisional_.field_offset, value);
+  } else if (block != nullptr) {
+    const std::size_t at = static_cast<std::size_t>(provisional_.field_offset - written_bytes_);
+    std::copy(value.begin(), value.end(), block->begin() + static_cast<std::ptrdiff_t>(at));
+  } else {
+    return;  // the writer puts it in once the frame's bytes are out
   }
+  provisional_.field_cs = field;
+}
+
+void Animation::FinishProvisional(Bytes& block) {
+  if (!provisional_.active) return;
+  UpdateProvisionalDelay(&block);
+  AppendDelayOnly(block, provisional_.delay_cs - provisional_.before_last_cs - provisional_.field_cs);
+  provisional_ = Provisional{};
 }
 
 void Animation::DropAll(std::unique_lock<std::mutex>& lock) {
@@ -188,6 +250,7 @@ void Animation::DropAll(std::unique_lock<std::mutex>& lock) {
   work_done_.notify_all();  // workers waiting for the global table give up
   work_done_.wait(lock, [this] { return in_flight_ == 0 && !writing_; });
   frames_.clear();
+  provisional_ = Provisional{};
   first_frame_ = 0;
   pending_bytes_ = 0;
   spare_buffers_.clear();
@@ -363,7 +426,13 @@ void Animation::AddFrame(std::span<const Pixel> pixels, int image_width, int ima
 void Animation::ExtendLastFrame(std::uint32_t delay_cs) {
   std::lock_guard lock(mutex_);
   // Once finished, the last frame may be in the file already.
-  if (!frames_.empty() && !finishing_) frames_.back().delay_cs += delay_cs;
+  if (finishing_) return;
+  if (!frames_.empty()) {
+    frames_.back().delay_cs += delay_cs;
+  } else if (provisional_.active) {
+    provisional_.delay_cs += delay_cs;
+    UpdateProvisionalDelay(nullptr);
+  }
 }
 
 void Animation::FinishFile(FinishWait wait) {
@@ -428,6 +497,10 @@ bool Animation::Emit(const std::function<bool(const Bytes&)>& sink, SaveProgress
   const std::uint64_t stored = written_bytes_;
   Bytes rest;
   if (!head_written_) AppendHead(rest);
+  // A frame written before its delay was final: the part of its delay its
+  // field does not hold.
+  if (provisional_.active)
+    AppendDelayOnly(rest, provisional_.delay_cs - provisional_.before_last_cs - provisional_.field_cs);
   for (const Frame& frame : frames_) AppendFrame(rest, frame);
   if (!trailer_written_) AppendTrailer(rest);
   const std::size_t global_colours = shared_ != nullptr ? shared_->colours.size() : 0;

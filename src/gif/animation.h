@@ -121,7 +121,19 @@ class Animation {
   bool Writable(const Frame& frame) const;
   void WriteFinishedFrames(std::unique_lock<std::mutex>& lock);
   void AppendHead(Bytes& out) const;
-  void AppendFrame(Bytes& out, const Frame& frame) const;
+  // Appends the frame's images; returns where the last image's delay field
+  // lies in `out`. A frame written before its delay is final gets no
+  // delay-only images (see Provisional).
+  enum class DelayState { kFinal, kStillGrowing };
+  // What the frame's images before its last one show of its delay.
+  static std::uint64_t PartsBefore(const Frame& frame);
+  std::size_t AppendFrame(Bytes& out, const Frame& frame, DelayState state = DelayState::kFinal) const;
+  // The provisional frame's delay field as it should read now; written in
+  // place when the frame's bytes are in the store, else into `block`.
+  void UpdateProvisionalDelay(Bytes* block);
+  // Its delay is final: the field gets its last value and what does not
+  // fit in it follows as delay-only images in `block`.
+  void FinishProvisional(Bytes& block);
   void DropAll(std::unique_lock<std::mutex>& lock);
   bool EncodingDone() const { return queue_.empty() && in_flight_ == 0; }
   bool Emit(const std::function<bool(const Bytes&)>& sink, SaveProgress* progress);
@@ -151,6 +163,19 @@ class Animation {
   std::vector<std::vector<Pixel>> spare_buffers_;
   EncodedStore store_;
   std::uint64_t written_bytes_ = 0;  // in store_, as far as its writer is done
+  // The last frame is written before its delay is final: a recording cut
+  // off during a still screen (power loss, a killed process) then keeps the
+  // picture it stopped on. Its delay field is kept up to date in place
+  // while the delay grows.
+  struct Provisional {
+    bool active = false;
+    bool in_store = false;             // its bytes are appended
+    std::uint64_t delay_cs = 0;        // the frame's whole delay so far
+    std::uint64_t before_last_cs = 0;  // shown by its images before the last
+    std::uint64_t field_cs = 0;        // what the last image's field says
+    std::uint64_t field_offset = 0;    // where that field lies in the store
+  };
+  Provisional provisional_;
   bool head_written_ = false;
   bool finishing_ = false;       // no more frames: the last delay is final
   bool trailer_written_ = false;

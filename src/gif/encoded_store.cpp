@@ -106,6 +106,26 @@ void EncodedStore::Append(const Bytes& bytes) {
   memory_.insert(memory_.end(), bytes.begin(), bytes.end());
 }
 
+void EncodedStore::Overwrite(std::uint64_t offset, const Bytes& bytes) {
+  std::lock_guard lock(mutex_);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const std::uint64_t at = offset + i;
+    if (at >= file_size_ + memory_.size()) return;
+    if (at >= file_size_) {
+      memory_[static_cast<std::size_t>(at - file_size_)] = bytes[i];
+    } else if (!file_failed_) {
+      // Appending seeks to the end again. A failed write leaves the old
+      // byte; the file stays a valid recording with a shorter delay.
+      if (!SeekFile(file_, at) || std::fwrite(&bytes[i], 1, 1, file_) != 1 || std::fflush(file_) != 0) continue;
+      if (!dirty_) {
+        dirty_ = true;
+        dirty_since_ = std::chrono::steady_clock::now();
+        sync_wake_.notify_all();
+      }
+    }
+  }
+}
+
 void EncodedStore::Sync() {
   std::lock_guard lock(mutex_);
   if (file_ != nullptr && dirty_ && sync_) sync_(file_);

@@ -45,6 +45,9 @@ class EncodedStore {
   // per frame would cost a disk round-trip each). Never loses bytes: when
   // the file cannot take them, they and everything after stay in memory.
   void Append(const Bytes& bytes);
+  // Writes `bytes` over bytes held already, at `offset` (a delay that grew
+  // after its frame was written). Bytes beyond those held are ignored.
+  void Overwrite(std::uint64_t offset, const Bytes& bytes);
   // Pushes what is written to the disk now.
   void Sync();
   // Bytes held so far.

@@ -27,13 +27,14 @@ wait_for_end() {
 }
 
 "$TOOLS/patternwindow" 1500 800 200 150 700 &
-pids+=($!)
+pattern=$!
+pids+=($pattern)
 start_program
 click_hide_checkbox
 click_start_button
 answer_dither_question Escape
-# At least two frames must have come for the first to be final (a busy
-# machine may run fewer ticks than asked).
+# The file appears with the first frame; a few seconds give it several
+# (a busy machine may run fewer ticks than asked).
 for _ in $(seq 60); do [ -s "$(recovered_files)" ] && break; sleep 0.2; done
 sleep 3
 [ "$(recovered_files | wc -l)" = 1 ] || fail "no recording file in $recovered while recording"
@@ -57,6 +58,11 @@ case "$MODE" in
     echo "PASS: $MODE ended the program with status $status and left $file with $frames frames"
     ;;
   sigkill)
+    # The screen goes still on a picture without the pattern: that picture
+    # must be in the file before the next change, which never comes.
+    kill "$pattern"
+    sleep 2.5
+    still=$(screen_pixel 1600 875)
     kill -KILL "$program_pid"
     wait_for_end 10
     [ "$status" = 137 ] || fail "not killed ($status)"
@@ -80,6 +86,8 @@ case "$MODE" in
     xdotool search --onlyvisible --name '^录象已恢复$' >/dev/null 2>&1 && fail "a second message box"
     frames=$(frames_of "$file") || fail "giflib cannot decode the completed $file"
     [ "$frames" -ge 2 ] || fail "only $frames frames recovered"
+    last=$("$TOOLS/gifdump" "$file" --pixel $((frames - 1)) 1600 875)
+    [ "$last" = "$still" ] || fail "the recording ends on $last where the still screen shows $still"
     cmp -s "$recovered/garbage.gif" "$OUT/garbage.copy" || fail "a foreign file was changed"
     [ "$(wc -c <"$recovered/torn header.gif")" = 20 ] || fail "a file without a frame was changed"
 

@@ -314,10 +314,10 @@ TEST(GifRoundTrip, StaticAreasDoNotCrawlWhenDithered) {
   }
 }
 
-TEST(AnimationFile, IsAValidGifUpToItsLastFinalFrameAfterEveryFrame) {
-  // A frame reaches the file once the next one has come (its delay is final
-  // then); the file plus a trailer is then a GIF of those frames, and
-  // finishing completes it. Saving gives the same bytes as the file.
+TEST(AnimationFile, IsAValidGifUpToItsLastFrameAfterEveryFrame) {
+  // A frame reaches the file once encoded; the file plus a trailer is then
+  // a GIF of those frames, and finishing completes it. Saving gives the
+  // same bytes as the file.
   const std::string path = ::testing::TempDir() + "animation-file.gif";
   std::remove(path.c_str());
   std::FILE* file = std::fopen(path.c_str(), "w+b");
@@ -330,15 +330,11 @@ TEST(AnimationFile, IsAValidGifUpToItsLastFinalFrameAfterEveryFrame) {
     animation.AddFrame(frames[i].pixels, frames[i].width, frames[i].height, 10, DitherMode::kNone);
     animation.Wait();
     std::vector<std::uint8_t> bytes = ReadFile(path);
-    if (i == 0) {
-      EXPECT_TRUE(bytes.empty());
-      continue;
-    }
     bytes.push_back(0x3B);
     const DecodedGif gif = DecodeGif(bytes);
     ASSERT_TRUE(gif.ok) << "after frame " << i;
-    ASSERT_EQ(gif.frames.size(), i);
-    EXPECT_EQ(gif.frames.back().pixels, frames[i - 1].pixels);
+    ASSERT_EQ(gif.frames.size(), i + 1);
+    EXPECT_EQ(gif.frames.back().pixels, frames[i].pixels);
   }
   const std::vector<std::uint8_t> saved = animation.ToBytes();
   animation.FinishFile(FinishWait::kUntilOnDisk);
@@ -349,6 +345,55 @@ TEST(AnimationFile, IsAValidGifUpToItsLastFinalFrameAfterEveryFrame) {
   EXPECT_EQ(animation.ToBytes(), saved);
   animation.Clear();
   EXPECT_EQ(ReadFile(path), saved) << "an unsaved recording's file stays";
+  std::remove(path.c_str());
+}
+
+TEST(AnimationFile, AStillScreenKeepsItsFrameInTheFileWithTheDelaySoFar) {
+  // A recording cut off during a pause must keep the picture it paused on:
+  // that frame goes to the file before the next one comes, its delay is
+  // brought up to date in place while it grows, and what the 16-bit field
+  // cannot hold follows once the delay is final.
+  const std::string path = ::testing::TempDir() + "animation-still.gif";
+  std::remove(path.c_str());
+  std::FILE* file = std::fopen(path.c_str(), "w+b");
+  ASSERT_NE(file, nullptr);
+  const DecodedImage a = FewColours(64, 40, 6, 0), b = FewColours(64, 40, 6, 1), c = FewColours(64, 40, 6, 2);
+  Animation animation(2);
+  animation.Start({64, 40, true, "s"}, {file, path, {}});
+  const auto add = [&](const DecodedImage& img, std::uint32_t delay_cs) {
+    animation.AddFrame(img.pixels, img.width, img.height, delay_cs, DitherMode::kNone);
+    animation.Wait();
+  };
+  const auto file_so_far = [&] {
+    std::vector<std::uint8_t> bytes = ReadFile(path);
+    bytes.push_back(0x3B);
+    return DecodeGif(bytes);
+  };
+  add(a, 10);
+  add(b, 10);
+  DecodedGif so_far = file_so_far();
+  ASSERT_EQ(so_far.frames.size(), 2u);
+  EXPECT_EQ(so_far.frames[1].delay_cs, 10);
+  for (int tick = 0; tick < 20; ++tick) add(b, 10);
+  so_far = file_so_far();
+  ASSERT_TRUE(so_far.ok);
+  ASSERT_EQ(so_far.frames.size(), 2u);
+  EXPECT_EQ(so_far.frames[1].pixels, b.pixels);
+  EXPECT_EQ(so_far.frames[1].delay_cs, 210);
+  add(b, 70000);
+  so_far = file_so_far();
+  ASSERT_EQ(so_far.frames.size(), 2u);
+  EXPECT_EQ(so_far.frames[1].delay_cs, 65535);
+  add(c, 10);
+  animation.FinishFile(FinishWait::kUntilOnDisk);
+  const DecodedGif whole = DecodeGif(ReadFile(path));
+  ASSERT_TRUE(whole.ok);
+  const std::vector<int> delays = {10, 65535, 70210 - 65535, 10};
+  ASSERT_EQ(whole.frames.size(), delays.size());
+  for (std::size_t i = 0; i < delays.size(); ++i) EXPECT_EQ(whole.frames[i].delay_cs, delays[i]) << "image " << i;
+  EXPECT_EQ(whole.frames.back().pixels, c.pixels);
+  EXPECT_EQ(DecodeGif(animation.ToBytes()).frames.size(), delays.size());
+  animation.Clear();
   std::remove(path.c_str());
 }
 

@@ -50,11 +50,10 @@ Recording MakeRecording(const fs::path& dir) {
     const gif::DecodedImage img = Stripes(12, 8, i);
     animation.AddFrame(img.pixels, 12, 8, 10, gif::DitherMode::kNone);
     animation.Wait();
-    if (i > 0) r.frame_ends.push_back(fs::file_size(path));
+    r.frame_ends.push_back(fs::file_size(path));
   }
   animation.FinishFile(gif::FinishWait::kUntilOnDisk);
   r.bytes = ReadFile(path.string());
-  r.frame_ends.push_back(r.bytes.size() - 1);  // before the trailer
   animation.Clear();
   fs::remove(path);
   return r;
