@@ -29,7 +29,7 @@ int Step(Pixel a, Pixel b) {
 }  // namespace
 
 void WeighColours(std::span<const Pixel> pixels, int width, std::span<const ColourCount> counts,
-                  std::vector<ColourCount>& weighted) {
+                  std::vector<ColourCount>& weighted, std::vector<ColourCount>* histogram_weighted) {
   constexpr unsigned kBits = 14;  // room for kMaxCountedColours at half load
   constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
   thread_local std::vector<std::uint32_t> keys(1u << kBits, kEmpty);
@@ -46,10 +46,15 @@ void WeighColours(std::span<const Pixel> pixels, int width, std::span<const Colo
     entries[slot] = static_cast<std::uint16_t>(i);
     weighted[i].count = 0;
   }
+  // Summed apart and copied out at the end: the loop below then needs no
+  // test for whether they are wanted.
+  thread_local std::vector<std::uint32_t> histogram;
+  histogram.assign(counts.size(), 0);
   const std::size_t w = static_cast<std::size_t>(std::max(width, 1));
   Pixel last = kEmpty;
   std::uint16_t last_entry = 0;
-  for (std::size_t i = 0; i < pixels.size(); ++i) {
+  std::size_t x = 0;  // column of pixel i
+  for (std::size_t i = 0; i < pixels.size(); ++i, x = x + 1 == w ? 0 : x + 1) {
     const Pixel raw = pixels[i];
     if (raw & kSkipBit) continue;
     const Pixel p = raw & 0xFFFFFF;
@@ -59,11 +64,17 @@ void WeighColours(std::span<const Pixel> pixels, int width, std::span<const Colo
       last = p;
       last_entry = entries[slot];
     }
-    const int left = i % w != 0 ? Step(p, pixels[i - 1]) : 0;
+    const int before = i != 0 ? Step(p, pixels[i - 1]) : 0;
+    const int left = x != 0 ? before : 0;
     const int up = i >= w ? Step(p, pixels[i - w]) : 0;
     weighted[last_entry].count += kEdgeWeights[static_cast<std::size_t>(std::max(left, up))];
+    histogram[last_entry] += HistogramWeight(before);
   }
   for (const ColourCount& c : counts) keys[slot_of(c.colour & 0xFFFFFF)] = kEmpty;
+  if (histogram_weighted != nullptr) {
+    histogram_weighted->assign(counts.begin(), counts.end());
+    for (std::size_t i = 0; i < counts.size(); ++i) (*histogram_weighted)[i].count = histogram[i];
+  }
 }
 
 }  // namespace ostrel::gif

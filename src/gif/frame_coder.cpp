@@ -290,6 +290,17 @@ double MaskedError(std::span<const ColourCount> weighted, std::span<const Pixel>
   return error / kFlatPixelWeight;
 }
 
+// What EncodeLocal learns about a region's colours, kept for its next call
+// on the same region (the cut palette after the grown one).
+struct ColourSurvey {
+  bool counted = false;  // screen_like and counts hold the region's
+  bool screen_like = false;
+  std::vector<ColourCount> counts;
+  bool weighed = false;  // the weighings hold the region's
+  std::vector<ColourCount> weighted;            // see WeighColours
+  std::vector<ColourCount> histogram_weighted;  // the same, for Wu's cuts
+};
+
 // Where one way of coding a box maps its pixels.
 struct MapBuffers {
   std::vector<std::uint8_t> indices;
@@ -302,11 +313,11 @@ struct MapBuffers {
 // mapped without dithering (0 when exact). When table and data would exceed
 // `limit` bytes, the image data is left empty. For a screen picture with
 // many colours, `masked_error` receives the error weighed by WeighColours
-// (else 0); the grown palette's call weighs the colours, the cut palette's
-// call after it for the same region reuses them.
+// (else 0); the grown palette's call counts and weighs the colours in
+// `survey`, the cut palette's call after it for the same region reuses them.
 EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, PaletteBuild build, MapBuffers& buffers,
-                          std::vector<Pixel>& palette, std::uint64_t& error_out, bool& many_colours, LzwRetry& retry,
-                          std::size_t limit, double& masked_error) {
+                          ColourSurvey& survey, std::vector<Pixel>& palette, std::uint64_t& error_out,
+                          bool& many_colours, LzwRetry& retry, std::size_t limit, double& masked_error) {
   masked_error = 0;
   error_out = 0;
   many_colours = false;
@@ -343,32 +354,39 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, PaletteBu
     // colours (shorter LZW codes), each colour cell mapped to the entry
     // nearest to the mean of its pixels, or pixel by pixel where entries
     // crowd closer than a cell.
-    thread_local std::vector<ColourCount> counts;
-    screen_like = CountColours(pixels, counts) && !FrequentColours(counts, 256, 1).empty();
+    if (!survey.counted) {
+      survey.screen_like = CountColours(pixels, survey.counts) && !FrequentColours(survey.counts, 256, 1).empty();
+      survey.counted = true;
+    }
+    screen_like = survey.screen_like;
+    const std::vector<ColourCount>& counts = survey.counts;
     const bool dither = region.dither == DitherMode::kErrorDiffusion;
     thread_local CellMap cells;
     // Dithering has no error to compare palettes by; with many colours it
     // takes the cut palette, which spreads entries evenly over gradients.
     const bool many = counts.size() > kManyColours;
-    thread_local std::vector<ColourCount> weighted;
+    const std::vector<ColourCount>& weighted = survey.weighted;
     const bool weigh = screen_like && many && !dither;
+    if (weigh && !survey.weighed) {
+      WeighColours(pixels, region.width, counts, survey.weighted, &survey.histogram_weighted);
+      survey.weighed = true;
+    }
     if (screen_like && build == PaletteBuild::kGreedy && !(dither && many)) {
       palette.clear();  // CollectExactPalette left the colours it saw
       if (weigh) {
-        WeighColours(pixels, region.width, counts, weighted);
         RefineOnColours(weighted, colour_limit, WeighedEntryGain(region), palette);
       } else {
         RefineOnColours(counts, colour_limit, kMinEntryGain, palette);
       }
       many_colours = many;
     } else if (screen_like) {
-      palette = QuantizeColours(pixels, colour_limit, 0, 2);
+      palette = weigh ? QuantizeWeighedColours(survey.histogram_weighted, colour_limit, 0, 2)
+                      : QuantizeColours(pixels, colour_limit, 0, 2);
       if (weigh) {
         // Refined on the weights it is judged by (see EncodeLocalBest): its
         // entries move toward the flat areas and gradients where errors show.
         // Measured on a still desktop picture: 12 % less weighed error
         // for 3 % more bytes in that image.
-        WeighColours(pixels, region.width, counts, weighted);
         for (int pass = 0; pass < kCutRefinePasses; ++pass)
           RefineOnColours(weighted, colour_limit, std::numeric_limits<double>::infinity(), palette);
       } else {
@@ -464,9 +482,11 @@ EncodedRegion EncodeLocalBest(const FrameRegion& region, int colour_limit, std::
   // Reused: no fresh pages per frame. The retry of the chosen way points
   // into its buffers.
   thread_local MapBuffers buffers[2];
+  thread_local ColourSurvey survey;
+  survey.counted = survey.weighed = false;
   bool many_colours = false;
   double masked = 0, cut_masked = 0;
-  EncodedRegion enc = EncodeLocal(region, colour_limit, PaletteBuild::kGreedy, buffers[0], palette, error_out,
+  EncodedRegion enc = EncodeLocal(region, colour_limit, PaletteBuild::kGreedy, buffers[0], survey, palette, error_out,
                                   many_colours, retry, limit, masked);
   if (!many_colours) return enc;
   // Compared by the error that shows.
@@ -476,8 +496,8 @@ EncodedRegion EncodeLocalBest(const FrameRegion& region, int colour_limit, std::
   LzwRetry cut_retry;
   bool unused = false;
   const std::size_t cut_limit = cost < static_cast<double>(limit) ? static_cast<std::size_t>(cost) : limit;
-  EncodedRegion cut = EncodeLocal(region, colour_limit, PaletteBuild::kCuts, buffers[1], cut_palette, cut_error,
-                                  unused, cut_retry, cut_limit, cut_masked);
+  EncodedRegion cut = EncodeLocal(region, colour_limit, PaletteBuild::kCuts, buffers[1], survey, cut_palette,
+                                  cut_error, unused, cut_retry, cut_limit, cut_masked);
   if (!cut.image_data.empty() && (enc.image_data.empty() || ByteCost(cut, cut_masked) < cost)) {
     enc = std::move(cut);
     palette = std::move(cut_palette);

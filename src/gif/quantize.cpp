@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gif/colour_weights.h"
 #include "gif/nearest_colour.h"
 
 namespace ostrel::gif {
@@ -17,23 +18,6 @@ constexpr int kSide = CellMap::kSide;
 constexpr int kCells = kSide * kSide * kSide;
 
 inline int At(int r, int g, int b) { return CellMap::At(r, g, b); }
-
-// How much a pixel counts in the histogram, from its colour's distance to
-// the pixel on its left (summed over R, G, B). Errors in smooth areas
-// (gradients, skies, shadows) break visible structure, while in busy areas
-// the surroundings mask them: smooth pixels weigh more, so the cuts spend
-// more entries on them. Structure, not squared error, is what the eye and
-// SSIM follow.
-constexpr int PixelWeight(int step) { return step <= 3 ? 8 : step <= 12 ? 4 : step <= 30 ? 2 : 1; }
-// The same without branches (a branch per pixel would be mispredicted on
-// noise) or a table look-up, so that the loop computing it vectorises.
-constexpr int SteppedWeight(int step) { return 1 + (step <= 30) + 2 * (step <= 12) + 4 * (step <= 3); }
-constexpr bool SameWeights() {
-  for (int step = 0; step <= 3 * 255; ++step)
-    if (SteppedWeight(step) != PixelWeight(step)) return false;
-  return true;
-}
-static_assert(SameWeights());
 
 // std::lround of a cell's mean level, sum / count of integer sums, without
 // the library call (tens of thousands of cells per photograph). Such a
@@ -54,6 +38,13 @@ struct Moments {
   std::vector<double> m2;
   Moments() : wt(kCells), mr(kCells), mg(kCells), mb(kCells), m2(kCells) {}
 };
+
+// The moments' tables of this thread (1.4 MB, reused). The histograms write
+// every inner cell; the zero planes stay zero.
+Moments& ThreadMoments() {
+  thread_local Moments m;
+  return m;
+}
 
 struct Box {
   int r0, r1, g0, g1, b0, b1;  // exclusive lower, inclusive upper bounds
@@ -173,14 +164,9 @@ bool Cut(Box& a, Box& b, const Moments& m) {
   return true;
 }
 
-}  // namespace
-
-std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colours, double enough_error,
-                                   int kmeans_passes, CellMap* cell_map) {
-  max_colours = std::clamp(max_colours, 1, 256);
-  // Every cell is written below; the zero planes stay zero.
-  thread_local Moments m;
-
+// Fills the inner cells of the moments with the histogram of the pixels
+// without kSkipBit, each weighted by HistogramWeight to the pixel before it.
+void HistogramOfPixels(std::span<const Pixel> pixels, Moments& m) {
   // Histogram on 5 bits per channel with exact first and second moments,
   // each pixel weighted by how smooth it is next to its left neighbour.
   // A cell's sums lie together, so that a pixel's additions touch one cache
@@ -210,7 +196,7 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
       const std::size_t first = start == 0 ? 1 : 0;
       if (first == 1) {
         cell_of[0] = static_cast<std::int32_t>(CellMap::ColourCell(here[0]));
-        weight_of[0] = (here[0] & kSkipBit) ? 0 : SteppedWeight(0);
+        weight_of[0] = (here[0] & kSkipBit) ? 0 : static_cast<std::int32_t>(HistogramWeight(0));
       }
       for (std::size_t k = first; k < count; ++k) {
         const Pixel p = here[k];
@@ -220,7 +206,7 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
                       std::abs(b - static_cast<int>(BlueOf(before)));
         cell_of[k] = static_cast<std::int32_t>(CellMap::ColourCell(p));
         const int kept = static_cast<int>((p & kSkipBit) >> 24) - 1;  // 0 for a skipped pixel, else all ones
-        weight_of[k] = SteppedWeight(d) & kept;
+        weight_of[k] = static_cast<std::int32_t>(HistogramWeight(d)) & kept;
       }
       for (std::size_t k = 0; k < count; ++k) {
         // Skipped pixels come in long runs (what did not change around a
@@ -258,6 +244,33 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
           }
         }
   }
+}
+
+// The same from a picture's distinct colours, each with the summed
+// HistogramWeight of its pixels: the same sums, so the same palette.
+void HistogramOfColours(std::span<const ColourCount> colours, Moments& m) {
+  std::fill(m.wt.begin(), m.wt.end(), 0);
+  std::fill(m.mr.begin(), m.mr.end(), 0);
+  std::fill(m.mg.begin(), m.mg.end(), 0);
+  std::fill(m.mb.begin(), m.mb.end(), 0);
+  std::fill(m.m2.begin(), m.m2.end(), 0.0);
+  for (const ColourCount& c : colours) {
+    const std::uint64_t r = RedOf(c.colour), g = GreenOf(c.colour), b = BlueOf(c.colour);
+    const std::uint64_t w = c.count;
+    const auto i = static_cast<std::size_t>(At(static_cast<int>(r >> 3) + 1, static_cast<int>(g >> 3) + 1,
+                                               static_cast<int>(b >> 3) + 1));
+    m.wt[i] += static_cast<std::int64_t>(w);
+    m.mr[i] += static_cast<std::int64_t>(w * r);
+    m.mg[i] += static_cast<std::int64_t>(w * g);
+    m.mb[i] += static_cast<std::int64_t>(w * b);
+    // Whole numbers far below 2^53: the double sums are exact, in any order.
+    m.m2[i] += static_cast<double>(w * (r * r + g * g + b * b));
+  }
+}
+
+// Wu's cuts and the k-means passes on a histogram in the inner cells of `m`.
+std::vector<Pixel> PaletteFromHistogram(Moments& m, int max_colours, double enough_error, int kmeans_passes,
+                                        CellMap* cell_map) {
   // Remember the occupied cells (their means feed the k-means passes).
   struct Occupied {
     double count, r, g, b;
@@ -383,6 +396,22 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
   }
   if (cell_map != nullptr) cell_map->MarkCrowded(palette);
   return palette;
+}
+
+}  // namespace
+
+std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colours, double enough_error,
+                                   int kmeans_passes, CellMap* cell_map) {
+  Moments& m = ThreadMoments();
+  HistogramOfPixels(pixels, m);
+  return PaletteFromHistogram(m, std::clamp(max_colours, 1, 256), enough_error, kmeans_passes, cell_map);
+}
+
+std::vector<Pixel> QuantizeWeighedColours(std::span<const ColourCount> colours, int max_colours,
+                                          double enough_error, int kmeans_passes) {
+  Moments& m = ThreadMoments();
+  HistogramOfColours(colours, m);
+  return PaletteFromHistogram(m, std::clamp(max_colours, 1, 256), enough_error, kmeans_passes, nullptr);
 }
 
 void CellMap::MarkCrowded(std::span<const Pixel> palette) {

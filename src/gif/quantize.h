@@ -70,6 +70,12 @@ class CellMap {
 std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colours, double enough_error = 0,
                                    int kmeans_passes = 1, CellMap* cell_map = nullptr);
 
+// The same palette from a picture's distinct colours, each counted as the
+// summed HistogramWeight of its pixels (WeighColours gives these for the
+// pixels QuantizeColours would take), without a pass over the pixels.
+std::vector<Pixel> QuantizeWeighedColours(std::span<const ColourCount> colours, int max_colours,
+                                          double enough_error = 0, int kmeans_passes = 1);
+
 // Builds or improves a palette for pictures with few distinct colours
 // (screen content) on those colours themselves rather than on colour cells,
 // so that colours of one cell may keep entries of their own. Starting from

@@ -72,6 +72,34 @@ TEST(QuantizeColours, PicturesOfMillionsOfPixelsKeepEveryPixelsShare) {
   EXPECT_EQ(palette[0], MakePixel(191, 191, 191));
 }
 
+TEST(QuantizeWeighedColours, GivesThePalettePixelsGive) {
+  // A screen-like picture of a few thousand colours (text-like noise on
+  // gradients), some pixels unchanged: the histogram summed per colour by
+  // WeighColours must equal the one built pixel by pixel, each pixel weighed
+  // to the one before it across row ends and unchanged pixels, or the
+  // palette, and so the file, changes.
+  std::mt19937 rng(5);
+  for (const int w : {1, 7, 96}) {
+    const int h = 40;
+    std::vector<Pixel> pixels;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        Pixel p = rng() % 5 == 0 ? MakePixel(rng() % 256, rng() % 256, rng() % 256)
+                                  : MakePixel(x * 2, y * 3, 200 - x - y);
+        if (rng() % 7 == 0) p |= kSkipBit;
+        pixels.push_back(p);
+      }
+    std::vector<ColourCount> counts;
+    ASSERT_TRUE(CountColours(pixels, counts));
+    std::vector<ColourCount> weighted, histogram_weighted;
+    WeighColours(pixels, w, counts, weighted, &histogram_weighted);
+    for (const int colours : {1, 16, 255}) {
+      EXPECT_EQ(QuantizeWeighedColours(histogram_weighted, colours, 0, 2), QuantizeColours(pixels, colours, 0, 2))
+          << w << " wide, " << colours << " colours";
+    }
+  }
+}
+
 TEST(CellMap, TextureInsideOneColourCellSurvivesBetweenCloseEntries) {
   // Flat greys of 75 and 91 anchor two entries; between them a fine checker
   // of 81 and 86, both in the colour cell 80..87, which lies between the
