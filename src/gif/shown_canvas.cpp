@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "gif/lzw.h"
 #include "gif/lzw_decode.h"
@@ -72,6 +73,7 @@ void ShownCanvas::Release() {
   std::vector<Deferred>().swap(deferred_);
   std::vector<std::uint8_t>().swap(indices_);
   std::vector<std::int16_t>().swap(own_);
+  std::vector<Stretch>().swap(stretches_);
   std::vector<std::uint8_t>().swap(recoded_);
   std::vector<std::uint8_t>().swap(alternatives_);
   std::vector<std::uint8_t>().swap(data_);
@@ -139,67 +141,64 @@ void ShownCanvas::RecodeAndDraw(EncodedRegion& image, std::span<const std::uint8
   const Entries entries(colour_table, t);
   // The index that showed what is on screen before this image, per pixel
   // (-1: none), found while the image is drawn: the picture is the same
-  // whichever index the coder takes.
+  // whichever index the coder takes. The same pass notes the short stretches
+  // of transparent pixels that may go in the colour on screen: those where
+  // every pixel has it.
   own_.resize(w * h);
+  stretches_.clear();
+  std::size_t changed = 0;
   for (std::size_t y = 0; y < h; ++y) {
     Pixel* shown = origin + y * stride;
     const std::uint8_t* in = indices_.data() + y * w;
     std::int16_t* own = own_.data() + y * w;
     Pixel last_colour = kUnknown;
     int last_entry = -1;
+    std::size_t run_start = 0;
+    bool in_run = false, all_own = true;
+    const auto end_run = [&](std::size_t end) {
+      if (in_run && all_own && end - run_start <= kMaxOwnRun) {
+        stretches_.push_back({static_cast<std::uint32_t>(y * w + run_start), static_cast<std::uint32_t>(y * w + end)});
+        changed += end - run_start;
+      }
+      in_run = false;
+    };
     for (std::size_t x = 0; x < w; ++x) {
       if (in[x] != t) {
+        end_run(x);
         const Pixel colour = entries.Colour(in[x]);
         own[x] = colour == shown[x] ? in[x] : -1;
         shown[x] = colour;
         continue;
+      }
+      if (!in_run) {
+        in_run = true;
+        all_own = true;
+        run_start = x;
       }
       if (shown[x] != last_colour) {
         last_colour = shown[x];
         last_entry = entries.Find(shown[x]);
       }
       own[x] = static_cast<std::int16_t>(last_entry);
+      all_own = all_own && last_entry >= 0;
     }
+    end_run(w);
   }
-  // Short stretches of transparent pixels go in the colour on screen where
-  // every one of them has it; `take(x, end)` gets each.
-  const auto short_stretches = [&](std::size_t y, auto&& take) {
-    const std::uint8_t* in = indices_.data() + y * w;
-    const std::int16_t* own = own_.data() + y * w;
-    std::size_t x = 0;
-    while (x < w) {
-      if (in[x] != t) {
-        ++x;
-        continue;
-      }
-      std::size_t end = x;
-      bool all_own = true;
-      for (; end < w && in[end] == t; ++end) all_own = all_own && own[end] >= 0;
-      if (all_own && end - x <= kMaxOwnRun) take(x, end);
-      x = end;
-    }
-  };
-  std::size_t changed = 0;
-  for (std::size_t y = 0; y < h; ++y) short_stretches(y, [&](std::size_t x, std::size_t end) { changed += end - x; });
-  if (changed * kMinChangeShare < w * h) return;
+  // (Stretches are noted in 32 bits: a larger image is only drawn.)
+  if (changed * kMinChangeShare < w * h || w * h > UINT32_MAX) return;
 
-  recoded_.resize(w * h);
+  recoded_.assign(indices_.begin(), indices_.begin() + static_cast<std::ptrdiff_t>(w * h));
   alternatives_.resize(w * h);
-  for (std::size_t y = 0; y < h; ++y) {
-    const std::uint8_t* in = indices_.data() + y * w;
-    const std::int16_t* own = own_.data() + y * w;
-    std::uint8_t* out = recoded_.data() + y * w;
-    std::uint8_t* alt = alternatives_.data() + y * w;
-    for (std::size_t x = 0; x < w; ++x) {
-      out[x] = in[x];
-      alt[x] = own[x] >= 0 ? static_cast<std::uint8_t>(in[x] == t ? own[x] : t) : in[x];
+  for (std::size_t i = 0; i < w * h; ++i) {
+    const std::uint8_t in = indices_[i];
+    const std::int16_t own = own_[i];
+    alternatives_[i] = own >= 0 ? static_cast<std::uint8_t>(in == t ? own : t) : in;
+  }
+  for (const Stretch& stretch : stretches_) {
+    for (std::uint32_t i = stretch.begin; i < stretch.end; ++i) {
+      recoded_[i] = static_cast<std::uint8_t>(own_[i]);
+      alternatives_[i] = static_cast<std::uint8_t>(t);
     }
-    short_stretches(y, [&](std::size_t x, std::size_t end) {
-      for (std::size_t i = x; i < end; ++i) {
-        out[i] = static_cast<std::uint8_t>(own[i]);
-        alt[i] = static_cast<std::uint8_t>(t);
-      }
-    });
   }
   data_.clear();
   bool filled = false;

@@ -47,6 +47,10 @@ class ShownCanvas {
   std::vector<Deferred> deferred_;  // drawn after what shown_ holds, in order
   std::vector<std::uint8_t> indices_;
   std::vector<std::int16_t> own_;  // the index showing what is on screen, -1: none
+  struct Stretch {
+    std::uint32_t begin, end;  // pixels of the image
+  };
+  std::vector<Stretch> stretches_;  // to draw in the colour on screen
   std::vector<std::uint8_t> recoded_;
   std::vector<std::uint8_t> alternatives_;
   std::vector<std::uint8_t> data_;
