@@ -32,6 +32,29 @@ bool ReadWithLibpng(const std::vector<unsigned char>& file, std::vector<gif::Pix
   return ok;
 }
 
+// Undoes the Paeth filter of one row of kBpp-byte pixels. The neighbours
+// stay in registers from one pixel to the next (`row` and `prior` may alias
+// as far as the compiler knows, which would reload them), and selects
+// replace branches: which neighbour predicts is as good as random.
+template <std::size_t kBpp>
+void PaethRow(unsigned char* row, const unsigned char* prior, std::size_t stride) {
+  int left[kBpp], up_left[kBpp];
+  for (std::size_t k = 0; k < kBpp; ++k) {
+    left[k] = row[k] = static_cast<unsigned char>(row[k] + prior[k]);
+    up_left[k] = prior[k];
+  }
+  for (std::size_t i = kBpp; i + kBpp <= stride; i += kBpp) {
+    for (std::size_t k = 0; k < kBpp; ++k) {
+      const int a = left[k], b = prior[i + k], c = up_left[k];
+      const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+      const int b_or_c = pb <= pc ? b : c;
+      const int predictor = pa <= pb && pa <= pc ? a : b_or_c;
+      left[k] = row[i + k] = static_cast<unsigned char>(row[i + k] + predictor);
+      up_left[k] = b;
+    }
+  }
+}
+
 // Undoes one row's PNG filter in place; `prior` is the previous row, already unfiltered.
 void Unfilter(int filter, unsigned char* row, const unsigned char* prior, std::size_t stride, std::size_t bpp) {
   switch (filter) {
@@ -47,16 +70,25 @@ void Unfilter(int filter, unsigned char* row, const unsigned char* prior, std::s
         row[i] = static_cast<unsigned char>(row[i] + ((row[i - bpp] + prior[i]) >> 1));
       break;
     case 4:
-      for (std::size_t i = 0; i < bpp; ++i) row[i] = static_cast<unsigned char>(row[i] + prior[i]);
-      for (std::size_t i = bpp; i < stride; ++i) {
-        const int a = row[i - bpp], b = prior[i], c = prior[i - bpp];
-        const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-        const int predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
-        row[i] = static_cast<unsigned char>(row[i] + predictor);
+      if (bpp == 4) {
+        PaethRow<4>(row, prior, stride);
+      } else {
+        PaethRow<3>(row, prior, stride);
       }
       break;
     default:
       break;
+  }
+}
+
+// One row of RGB or RGBA bytes as pixels, the channel count fixed at
+// compile time.
+template <std::size_t kBpp>
+void ToPixels(const unsigned char* row, std::uint32_t width, gif::Pixel* out) {
+  for (std::uint32_t x = 0; x < width; ++x) {
+    const unsigned char* s = row + std::size_t{x} * kBpp;
+    const gif::Pixel alpha = kBpp == 4 ? s[kBpp - 1] : 0xFF;
+    out[x] = (alpha << 24) | (gif::Pixel{s[0]} << 16) | (gif::Pixel{s[1]} << 8) | s[2];
   }
 }
 
@@ -67,9 +99,13 @@ PngReader::PngReader() : inflater_(libdeflate_alloc_decompressor()) {}
 PngReader::~PngReader() { libdeflate_free_decompressor(inflater_); }
 
 bool PngReader::Read(const std::string& path, std::vector<gif::Pixel>& pixels, int& width, int& height) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return false;
-  file_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  file_.resize(static_cast<std::size_t>(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(file_.data()), size)) return false;
   if (inflater_ != nullptr && ReadPlain(pixels, width, height)) return true;
   return ReadWithLibpng(file_, pixels, width, height);
 }
@@ -125,10 +161,10 @@ bool PngReader::ReadPlain(std::vector<gif::Pixel>& pixels, int& width, int& heig
     if (row[-1] > 4) return false;
     Unfilter(row[-1], row, prior, stride, bpp);
     gif::Pixel* out = pixels.data() + static_cast<std::size_t>(y) * w;
-    for (std::uint32_t x = 0; x < w; ++x) {
-      const unsigned char* s = row + x * bpp;
-      const gif::Pixel alpha = bpp == 4 ? s[3] : 0xFF;
-      out[x] = (alpha << 24) | (gif::Pixel{s[0]} << 16) | (gif::Pixel{s[1]} << 8) | s[2];
+    if (bpp == 4) {
+      ToPixels<4>(row, w, out);
+    } else {
+      ToPixels<3>(row, w, out);
     }
     prior = row;
   }
