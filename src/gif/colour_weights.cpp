@@ -1,7 +1,6 @@
 #include "gif/colour_weights.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 
 namespace ostrel::gif {
@@ -13,14 +12,19 @@ namespace {
 constexpr std::uint32_t EdgeWeight(int step) {
   return step <= 6 ? kFlatPixelWeight : step <= 24 ? kFlatPixelWeight / 2 : step <= 64 ? kFlatPixelWeight / 4 : 1;
 }
-constexpr auto kEdgeWeights = [] {
-  std::array<std::uint8_t, 3 * 255 + 1> table{};
+// The same without branches or a table look-up, so that the loop computing
+// it vectorises.
+constexpr std::uint32_t SteppedEdgeWeight(int step) {
+  return 1u + 3u * (step <= 64) + 4u * (step <= 24) + 8u * (step <= 6);
+}
+constexpr bool SameEdgeWeights() {
   for (int step = 0; step <= 3 * 255; ++step)
-    table[static_cast<std::size_t>(step)] = static_cast<std::uint8_t>(EdgeWeight(step));
-  return table;
-}();
+    if (SteppedEdgeWeight(step) != EdgeWeight(step)) return false;
+  return true;
+}
+static_assert(SameEdgeWeights());
 
-int Step(Pixel a, Pixel b) {
+inline int Step(Pixel a, Pixel b) {
   return std::abs(static_cast<int>(RedOf(a)) - static_cast<int>(RedOf(b))) +
          std::abs(static_cast<int>(GreenOf(a)) - static_cast<int>(GreenOf(b))) +
          std::abs(static_cast<int>(BlueOf(a)) - static_cast<int>(BlueOf(b)));
@@ -53,22 +57,55 @@ void WeighColours(std::span<const Pixel> pixels, int width, std::span<const Colo
   const std::size_t w = static_cast<std::size_t>(std::max(width, 1));
   Pixel last = kEmpty;
   std::uint16_t last_entry = 0;
-  std::size_t x = 0;  // column of pixel i
-  for (std::size_t i = 0; i < pixels.size(); ++i, x = x + 1 == w ? 0 : x + 1) {
-    const Pixel raw = pixels[i];
-    if (raw & kSkipBit) continue;
-    const Pixel p = raw & 0xFFFFFF;
-    if (p != last) {
-      const std::uint32_t slot = slot_of(p);
-      if (keys[slot] != p) continue;  // not among `counts`
-      last = p;
-      last_entry = entries[slot];
+  // Blocks of a row in two passes: one that the compiler vectorises finds
+  // each pixel's two weights, then one that adds them to its colour.
+  constexpr std::size_t kBlock = 256;
+  std::uint32_t edge_weight[kBlock];
+  std::uint32_t histogram_weight[kBlock];
+  for (std::size_t row = 0; row < pixels.size(); row += w) {
+    const Pixel* here = pixels.data() + row;
+    const std::size_t row_width = std::min(w, pixels.size() - row);
+    for (std::size_t x0 = 0; x0 < row_width; x0 += kBlock) {
+      const std::size_t count = std::min(kBlock, row_width - x0);
+      // A row's first pixel has no left neighbour, but the histogram
+      // weighs it to the pixel before it (the last of the row above).
+      const std::size_t first = x0 == 0 ? 1 : 0;
+      if (first == 1) {
+        const int up = row != 0 ? Step(here[0], here[-static_cast<std::ptrdiff_t>(w)]) : 0;
+        const int before = row != 0 ? Step(here[0], here[-1]) : 0;
+        edge_weight[0] = SteppedEdgeWeight(up);
+        histogram_weight[0] = HistogramWeight(before);
+      }
+      const Pixel* block = here + x0;
+      if (row != 0) {
+        const Pixel* above = block - w;
+        for (std::size_t k = first; k < count; ++k) {
+          const int left = Step(block[k], block[k - 1]);
+          const int up = Step(block[k], above[k]);
+          edge_weight[k] = SteppedEdgeWeight(std::max(left, up));
+          histogram_weight[k] = HistogramWeight(left);
+        }
+      } else {
+        for (std::size_t k = first; k < count; ++k) {
+          const int left = Step(block[k], block[k - 1]);
+          edge_weight[k] = SteppedEdgeWeight(left);
+          histogram_weight[k] = HistogramWeight(left);
+        }
+      }
+      for (std::size_t k = 0; k < count; ++k) {
+        const Pixel raw = block[k];
+        if (raw & kSkipBit) continue;
+        const Pixel p = raw & 0xFFFFFF;
+        if (p != last) {
+          const std::uint32_t slot = slot_of(p);
+          if (keys[slot] != p) continue;  // not among `counts`
+          last = p;
+          last_entry = entries[slot];
+        }
+        weighted[last_entry].count += edge_weight[k];
+        histogram[last_entry] += histogram_weight[k];
+      }
     }
-    const int before = i != 0 ? Step(p, pixels[i - 1]) : 0;
-    const int left = x != 0 ? before : 0;
-    const int up = i >= w ? Step(p, pixels[i - w]) : 0;
-    weighted[last_entry].count += kEdgeWeights[static_cast<std::size_t>(std::max(left, up))];
-    histogram[last_entry] += HistogramWeight(before);
   }
   for (const ColourCount& c : counts) keys[slot_of(c.colour & 0xFFFFFF)] = kEmpty;
   if (histogram_weighted != nullptr) {

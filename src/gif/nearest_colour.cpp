@@ -170,13 +170,13 @@ void NearestColour::BuildCoarse(unsigned coarse) {
   coarse_count_[coarse] = static_cast<std::uint8_t>(count - 1);
 }
 
-std::uint8_t NearestColour::FindExact(Pixel p) {
+std::uint8_t NearestColour::FindExactCached(std::uint32_t key) {
   constexpr unsigned kCacheBits = 12;
   if (cache_key_.empty()) {
     cache_key_.assign(1u << kCacheBits, 0xFFFFFFFFu);
     cache_value_.assign(1u << kCacheBits, 0);
   }
-  const std::uint32_t key = p & 0xFFFFFF;
+  const Pixel p = key;
   const std::uint32_t slot = (key * 2654435761u) >> (32 - kCacheBits);
   if (cache_key_[slot] == key) return cache_value_[slot];
   const std::int32_t r = static_cast<std::int32_t>(RedOf(p)), g = static_cast<std::int32_t>(GreenOf(p)),

@@ -26,13 +26,25 @@ class NearestColour {
   }
   std::uint8_t Find(Pixel p) { return Find(RedOf(p), GreenOf(p), BlueOf(p)); }
   // The true nearest entry (slower: for pictures with few distinct colours).
-  std::uint8_t FindExact(Pixel p);
+  // Runs of one colour are the common case on screen: the last answer is
+  // kept.
+  std::uint8_t FindExact(Pixel p) {
+    const std::uint32_t key = p & 0xFFFFFF;
+    if (key != last_exact_key_) {
+      last_exact_key_ = key;
+      last_exact_ = FindExactCached(key);
+    }
+    return last_exact_;
+  }
   // The same entry as FindExact, by a search over the entries sorted by
   // R + G + B: cheaper for a colour whose neighbourhood is queried only once.
   std::uint8_t FindExhaustive(Pixel p);
 
  private:
   static constexpr std::uint16_t kUnknown = 0xFFFF;
+  std::uint8_t FindExactCached(std::uint32_t key);
+  std::uint32_t last_exact_key_ = 0xFFFFFFFFu;  // never a colour
+  std::uint8_t last_exact_ = 0;
   std::uint8_t Fill(unsigned cell);
   void BuildCoarse(unsigned coarse);
   // The nearest entry to (r, g, b) among the candidates of its 5-bit cell.
