@@ -17,6 +17,22 @@
 namespace ostrel::gif {
 namespace {
 
+// The first position from `j` on, before `end`, of a pixel whose bits in
+// `mask` are not `value` (else `end`). Runs of unchanged pixels and of one
+// colour are long: eight pixels are compared at a time in a loop that
+// vectorises.
+std::size_t EndOfRun(const Pixel* pixels, std::size_t j, std::size_t end, Pixel mask, Pixel value) {
+  constexpr std::size_t kStep = 8;
+  while (j + kStep <= end) {
+    Pixel differ = 0;
+    for (std::size_t k = 0; k < kStep; ++k) differ |= (pixels[j + k] & mask) ^ value;
+    if (differ != 0) break;
+    j += kStep;
+  }
+  while (j < end && (pixels[j] & mask) == value) ++j;
+  return j;
+}
+
 // Short stretches of unchanged pixels between changed ones in a row (the
 // spaces inside and between letters) go best in their own colours, so that
 // the same glyphs give the same strings; long ones go best transparent.
@@ -29,8 +45,7 @@ class GapFinder {
   bool InGap(std::size_t i) {
     if (i >= run_end_) {
       const std::size_t row_end = (i / width_ + 1) * width_;
-      std::size_t j = i;
-      while (j < row_end && (pixels_[j] & kSkipBit)) ++j;
+      const std::size_t j = EndOfRun(pixels_.data(), i, row_end, kSkipBit, kSkipBit);
       run_end_ = j;
       gap_ = j < row_end && i % width_ != 0 && j - i <= kMaxGap;
     }
@@ -70,8 +85,7 @@ std::size_t MapUnchangedRun(std::span<const Pixel> pixels, std::size_t i, int ow
                             std::uint8_t* indices, std::uint8_t* alternatives) {
   ChooseUnchangedIndex(own, t, gaps.InGap(i), prev, indices[i], alternatives[i]);
   const std::size_t end = gaps.StretchEnd();
-  std::size_t j = i + 1;
-  while (j < end && pixels[j] == pixels[i]) ++j;
+  const std::size_t j = EndOfRun(pixels.data(), i + 1, end, 0xFFFFFFFFu, pixels[i]);
   std::fill(indices + i + 1, indices + j, indices[i]);
   std::fill(alternatives + i + 1, alternatives + j, alternatives[i]);
   return j;
