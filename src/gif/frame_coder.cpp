@@ -119,6 +119,10 @@ bool MapPixels(std::span<const Pixel> pixels, int width, int t, Own&& own, Chang
 // content well above a global-palette encoder's while LZW codes stay short.
 constexpr int kPhotoColours = 150;
 
+// Photographic boxes of this many pixels or more build their palette on
+// every other pixel (see HistogramSampling).
+constexpr std::size_t kSampledHistogramPixels = std::size_t{1} << 20;
+
 int TableBits(std::size_t entries) {
   int bits = 1;
   while ((std::size_t{1} << bits) < entries) ++bits;
@@ -407,7 +411,10 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, PaletteBu
         RefineOnColours(counts, colour_limit, std::numeric_limits<double>::infinity(), palette);
       }
     } else {
-      palette = QuantizeColours(pixels, std::min(colour_limit, kPhotoColours), 0, 1, dither ? nullptr : &cells);
+      const HistogramSampling sampling =
+          n >= kSampledHistogramPixels ? HistogramSampling::kEveryOtherPixel : HistogramSampling::kEveryPixel;
+      palette = QuantizeColours(pixels, std::min(colour_limit, kPhotoColours), 0, 1, dither ? nullptr : &cells,
+                                sampling);
     }
     const int t = transparency ? static_cast<int>(palette.size()) : -1;
     if (weigh) masked_error = MaskedError(weighted, palette);

@@ -166,7 +166,7 @@ bool Cut(Box& a, Box& b, const Moments& m) {
 
 // Fills the inner cells of the moments with the histogram of the pixels
 // without kSkipBit, each weighted by HistogramWeight to the pixel before it.
-void HistogramOfPixels(std::span<const Pixel> pixels, Moments& m) {
+void HistogramOfPixels(std::span<const Pixel> pixels, Moments& m, std::size_t step) {
   // Histogram on 5 bits per channel with exact first and second moments,
   // each pixel weighted by how smooth it is next to its left neighbour.
   // A cell's sums lie together, so that a pixel's additions touch one cache
@@ -208,7 +208,7 @@ void HistogramOfPixels(std::span<const Pixel> pixels, Moments& m) {
         const int kept = static_cast<int>((p & kSkipBit) >> 24) - 1;  // 0 for a skipped pixel, else all ones
         weight_of[k] = static_cast<std::int32_t>(HistogramWeight(d)) & kept;
       }
-      for (std::size_t k = 0; k < count; ++k) {
+      for (std::size_t k = 0; k < count; k += step) {
         // Skipped pixels come in long runs (what did not change around a
         // change): passing them over costs a well-predicted branch.
         if (weight_of[k] == 0) continue;
@@ -246,6 +246,10 @@ void HistogramOfPixels(std::span<const Pixel> pixels, Moments& m) {
   }
 }
 
+bool AnyCounted(const Moments& m) {
+  return std::any_of(m.wt.begin(), m.wt.end(), [](std::int64_t w) { return w > 0; });
+}
+
 // The same from a picture's distinct colours, each with the summed
 // HistogramWeight of its pixels: the same sums, so the same palette.
 void HistogramOfColours(std::span<const ColourCount> colours, Moments& m) {
@@ -270,7 +274,7 @@ void HistogramOfColours(std::span<const ColourCount> colours, Moments& m) {
 
 // Wu's cuts and the k-means passes on a histogram in the inner cells of `m`.
 std::vector<Pixel> PaletteFromHistogram(Moments& m, int max_colours, double enough_error, int kmeans_passes,
-                                        CellMap* cell_map) {
+                                        CellMap* cell_map, HistogramSampling sampling) {
   // Remember the occupied cells (their means feed the k-means passes).
   struct Occupied {
     double count, r, g, b;
@@ -371,7 +375,13 @@ std::vector<Pixel> PaletteFromHistogram(Moments& m, int max_colours, double enou
   // cells, which only lowers the error of those choices.
   const std::size_t k = palette.size();
   std::vector<double> sum(k * 4);
-  if (cell_map != nullptr) cell_map->Reset();
+  if (cell_map != nullptr) {
+    if (sampling == HistogramSampling::kEveryPixel) {
+      cell_map->Reset();
+    } else {
+      cell_map->ResetUnknown();
+    }
+  }
   for (int pass = 0; pass < kmeans_passes && k > 1; ++pass) {
     std::fill(sum.begin(), sum.end(), 0.0);
     NearestColour nearest(palette);
@@ -401,17 +411,27 @@ std::vector<Pixel> PaletteFromHistogram(Moments& m, int max_colours, double enou
 }  // namespace
 
 std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colours, double enough_error,
-                                   int kmeans_passes, CellMap* cell_map) {
+                                   int kmeans_passes, CellMap* cell_map, HistogramSampling sampling) {
+  max_colours = std::clamp(max_colours, 1, 256);
+  // A cell map marks cells without an entry by a value that a palette of
+  // 256 entries uses.
+  if (cell_map != nullptr && max_colours > CellMap::kCrowded) sampling = HistogramSampling::kEveryPixel;
   Moments& m = ThreadMoments();
-  HistogramOfPixels(pixels, m);
-  return PaletteFromHistogram(m, std::clamp(max_colours, 1, 256), enough_error, kmeans_passes, cell_map);
+  HistogramOfPixels(pixels, m, sampling == HistogramSampling::kEveryPixel ? 1 : 2);
+  if (sampling != HistogramSampling::kEveryPixel && !AnyCounted(m)) {
+    // Every sampled pixel was skipped: the others may still need a palette.
+    sampling = HistogramSampling::kEveryPixel;
+    HistogramOfPixels(pixels, m, 1);
+  }
+  return PaletteFromHistogram(m, max_colours, enough_error, kmeans_passes, cell_map, sampling);
 }
 
 std::vector<Pixel> QuantizeWeighedColours(std::span<const ColourCount> colours, int max_colours,
                                           double enough_error, int kmeans_passes) {
   Moments& m = ThreadMoments();
   HistogramOfColours(colours, m);
-  return PaletteFromHistogram(m, std::clamp(max_colours, 1, 256), enough_error, kmeans_passes, nullptr);
+  return PaletteFromHistogram(m, std::clamp(max_colours, 1, 256), enough_error, kmeans_passes, nullptr,
+                              HistogramSampling::kEveryPixel);
 }
 
 void CellMap::MarkCrowded(std::span<const Pixel> palette) {

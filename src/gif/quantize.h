@@ -47,6 +47,13 @@ class CellMap {
     index_.assign(kSkippedCell + 1, 0);
     any_crowded_ = false;
   }
+  // The same where the palette was built on a sample of the pixels: a cell
+  // that no sampled pixel fell in has no entry, and its pixels are mapped
+  // one by one, as in crowded cells.
+  void ResetUnknown() {
+    index_.assign(kSkippedCell + 1, kCrowded);
+    any_crowded_ = true;
+  }
   // Marks the cells with two or more entries of `palette` in or next to
   // them (after the cells' entries are set).
   void MarkCrowded(std::span<const Pixel> palette);
@@ -61,6 +68,11 @@ class CellMap {
   bool any_crowded_ = false;
 };
 
+// Which pixels the histogram counts. A picture of millions of pixels tells
+// its colours as well from every other one, in half the time of the
+// histogram's scattered additions.
+enum class HistogramSampling { kEveryPixel, kEveryOtherPixel };
+
 // Builds a palette of at most `max_colours` colours (1..256) for the pixels
 // without kSkipBit: Wu's variance-minimising cuts, then k-means passes,
 // where pixels in smooth areas weigh more than those in busy ones. The cuts
@@ -68,7 +80,8 @@ class CellMap {
 // G and B) is at most `enough_error`: fewer colours, smaller LZW data. When
 // `cell_map` is given it is filled for mapping those same pixels.
 std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colours, double enough_error = 0,
-                                   int kmeans_passes = 1, CellMap* cell_map = nullptr);
+                                   int kmeans_passes = 1, CellMap* cell_map = nullptr,
+                                   HistogramSampling sampling = HistogramSampling::kEveryPixel);
 
 // The same palette from a picture's distinct colours, each counted as the
 // summed HistogramWeight of its pixels (WeighColours gives these for the
