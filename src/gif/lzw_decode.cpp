@@ -13,24 +13,25 @@ bool DecodeLzwImageData(std::span<const std::uint8_t> image_data, std::size_t pi
   if (min_code_size < 2 || min_code_size > 8) return false;
   const std::uint32_t clear_code = 1u << min_code_size;
   const std::uint32_t end_code = clear_code + 1;
-  // Each code is its prefix's code plus one last index; its first index and
-  // length let a string be written back to front straight into `indices`.
-  std::array<std::uint16_t, kMaxCodes> prefix{};
-  std::array<std::uint8_t, kMaxCodes> last{};
-  std::array<std::uint8_t, kMaxCodes> first{};
+  // Every string a code stands for has been written out whole before: the
+  // previous code's string followed by the first index of the next one. A
+  // code is thus where its string starts in `indices` and how long it is,
+  // and decoding it copies those indices forward (overlapping its source
+  // when a code is used as soon as it is made, which a copy index by index
+  // in order gets right). Roots are their own index.
+  std::array<std::size_t, kMaxCodes> start{};
   std::array<std::uint16_t, kMaxCodes> length{};
-  for (std::uint32_t c = 0; c < clear_code; ++c) {
-    last[c] = first[c] = static_cast<std::uint8_t>(c);
-    length[c] = 1;
-  }
   int width = min_code_size + 1;
   std::uint32_t next_code = end_code + 1;
   std::uint32_t previous = kMaxCodes;  // none since the last clear
+  std::size_t previous_start = 0;
   std::size_t out = 0;
   std::uint64_t bits = 0;
   int count = 0;
   std::size_t at = 1;
   std::size_t block_left = 0;
+  std::uint8_t* const to = indices.data();
+  const auto length_of = [&](std::uint32_t code) -> std::size_t { return code < clear_code ? 1 : length[code]; };
   for (;;) {
     while (count < width) {
       if (block_left == 0) {
@@ -52,28 +53,28 @@ bool DecodeLzwImageData(std::span<const std::uint8_t> image_data, std::size_t pi
       continue;
     }
     if (code == end_code) return out == pixel_count;
-    std::uint32_t string = code;
     if (previous == kMaxCodes) {
       if (code >= clear_code) return false;
     } else if (next_code < kMaxCodes) {
       if (code > next_code) return false;
-      // The new entry: the previous string plus the first index of this one
-      // (of itself, when this code is the entry being made).
-      prefix[next_code] = static_cast<std::uint16_t>(previous);
-      first[next_code] = first[previous];
-      last[next_code] = code == next_code ? first[previous] : first[code];
-      length[next_code] = static_cast<std::uint16_t>(length[previous] + 1);
+      // The new entry: the previous string plus the first index of this
+      // one, which follows it in `indices`.
+      start[next_code] = previous_start;
+      length[next_code] = static_cast<std::uint16_t>(length_of(previous) + 1);
       ++next_code;
       if (next_code == (1u << width) && width < 12) ++width;
     } else if (code >= next_code) {
       return false;
     }
-    const std::size_t n = length[string];
+    const std::size_t n = length_of(code);
     if (n > pixel_count - out) return false;
-    for (std::size_t k = n; k-- > 0;) {
-      indices[out + k] = last[string];
-      string = prefix[string];
+    if (code < clear_code) {
+      to[out] = static_cast<std::uint8_t>(code);
+    } else {
+      const std::uint8_t* from = to + start[code];
+      for (std::size_t k = 0; k < n; ++k) to[out + k] = from[k];
     }
+    previous_start = out;
     out += n;
     previous = code;
   }
