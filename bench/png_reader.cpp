@@ -3,6 +3,7 @@
 #include <libdeflate.h>
 #include <png.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -82,13 +83,23 @@ void Unfilter(int filter, unsigned char* row, const unsigned char* prior, std::s
 }
 
 // One row of RGB or RGBA bytes as pixels, the channel count fixed at
-// compile time.
+// compile time. Each pixel's bytes are read as one big-endian word (the
+// compiler makes it a load and a byte swap); an RGB row's last pixel reads
+// one byte past the row, which the buffer holds (the next row's filter byte,
+// or the zero row after the last).
+std::uint32_t BigEndianWord(const unsigned char* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, sizeof(v));
+  if constexpr (std::endian::native == std::endian::little)
+    v = (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+  return v;
+}
+
 template <std::size_t kBpp>
 void ToPixels(const unsigned char* row, std::uint32_t width, gif::Pixel* out) {
   for (std::uint32_t x = 0; x < width; ++x) {
-    const unsigned char* s = row + std::size_t{x} * kBpp;
-    const gif::Pixel alpha = kBpp == 4 ? s[kBpp - 1] : 0xFF;
-    out[x] = (alpha << 24) | (gif::Pixel{s[0]} << 16) | (gif::Pixel{s[1]} << 8) | s[2];
+    const std::uint32_t rgba = BigEndianWord(row + std::size_t{x} * kBpp);
+    out[x] = kBpp == 4 ? (rgba >> 8) | (rgba << 24) : (rgba >> 8) | 0xFF000000u;
   }
 }
 
