@@ -46,10 +46,16 @@ void PaethRow(unsigned char* row, const unsigned char* prior, std::size_t stride
   }
   for (std::size_t i = kBpp; i + kBpp <= stride; i += kBpp) {
     for (std::size_t k = 0; k < kBpp; ++k) {
+      // The nearest of a, b, c to a + b - c, ties to a then b: two selects.
       const int a = left[k], b = prior[i + k], c = up_left[k];
-      const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-      const int b_or_c = pb <= pc ? b : c;
-      const int predictor = pa <= pb && pa <= pc ? a : b_or_c;
+      const int a_step = a - c, b_step = b - c;
+      const int to_a = std::abs(b_step), to_b = std::abs(a_step), to_c = std::abs(a_step + b_step);
+      int nearest = a, distance = to_a;
+      if (to_b < distance) {
+        distance = to_b;
+        nearest = b;
+      }
+      const int predictor = to_c < distance ? c : nearest;
       left[k] = row[i + k] = static_cast<unsigned char>(row[i + k] + predictor);
       up_left[k] = b;
     }
