@@ -57,6 +57,9 @@ void WeighColours(std::span<const Pixel> pixels, int width, std::span<const Colo
   const std::size_t w = static_cast<std::size_t>(std::max(width, 1));
   Pixel last = kEmpty;
   std::uint16_t last_entry = 0;
+  // The weights of a run of one colour are summed in registers and added
+  // once: adding to the tables per pixel would wait on the store before.
+  std::uint32_t run_weight = 0, run_histogram = 0;
   // Blocks of a row in two passes: one that the compiler vectorises finds
   // each pixel's two weights, then one that adds them to its colour.
   constexpr std::size_t kBlock = 256;
@@ -99,13 +102,20 @@ void WeighColours(std::span<const Pixel> pixels, int width, std::span<const Colo
         if (p != last) {
           const std::uint32_t slot = slot_of(p);
           if (keys[slot] != p) continue;  // not among `counts`
+          weighted[last_entry].count += run_weight;
+          histogram[last_entry] += run_histogram;
+          run_weight = run_histogram = 0;
           last = p;
           last_entry = entries[slot];
         }
-        weighted[last_entry].count += edge_weight[k];
-        histogram[last_entry] += histogram_weight[k];
+        run_weight += edge_weight[k];
+        run_histogram += histogram_weight[k];
       }
     }
+  }
+  if (!counts.empty()) {
+    weighted[last_entry].count += run_weight;
+    histogram[last_entry] += run_histogram;
   }
   for (const ColourCount& c : counts) keys[slot_of(c.colour & 0xFFFFFF)] = kEmpty;
   if (histogram_weighted != nullptr) {

@@ -40,13 +40,18 @@ bool CountColours(std::span<const Pixel> pixels, std::vector<ColourCount>& out) 
   bool fits = true;
   Pixel last = kEmpty;
   std::uint32_t last_slot = 0;
+  // A run of one colour is counted in a register and added once: adding
+  // to the table per pixel would wait on the store before.
+  std::uint32_t run = 0;
   for (const Pixel raw : pixels) {
     if (raw & kSkipBit) continue;
     const Pixel p = raw & 0xFFFFFF;
     if (p == last) {
-      ++counts[last_slot];
+      ++run;
       continue;
     }
+    counts[last_slot] += run;
+    run = 0;
     std::uint32_t slot = (p * 2654435761u) >> (32 - kBits);
     while (keys[slot] != kEmpty && keys[slot] != p) slot = (slot + 1) & ((1u << kBits) - 1);
     if (keys[slot] == kEmpty) {
@@ -57,10 +62,11 @@ bool CountColours(std::span<const Pixel> pixels, std::vector<ColourCount>& out) 
       keys[slot] = p;
       used.push_back(slot);
     }
-    ++counts[slot];
+    run = 1;
     last = p;
     last_slot = slot;
   }
+  counts[last_slot] += run;
   if (fits) out.reserve(used.size());
   for (const std::uint32_t slot : used) {
     if (fits) out.push_back({keys[slot], counts[slot]});
