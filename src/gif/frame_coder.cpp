@@ -430,12 +430,21 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, PaletteBu
       NearestColour nearest(palette);
       ExactIndex own(palette);
       if (transparency) alternatives.resize(n);
+      // Runs of one colour are the common case: the last colour's entry and
+      // error are kept.
+      Pixel last = kSkipBit;  // never a changed pixel
+      std::uint8_t last_index = 0;
+      std::uint32_t last_error = 0;
       MapPixels(
           pixels, region.width, t, [&](Pixel p) { return own.Find(p); },
           [&](Pixel p) {
-            const std::uint8_t index = nearest.FindExact(p);
-            error_out += SquaredDistance(p, palette[index]);
-            return static_cast<int>(index);
+            if (p != last) {
+              last = p;
+              last_index = nearest.FindExact(p);
+              last_error = SquaredDistance(p, palette[last_index]);
+            }
+            error_out += last_error;
+            return static_cast<int>(last_index);
           },
           indices.data(), transparency ? alternatives.data() : nullptr);
     }
