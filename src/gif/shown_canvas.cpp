@@ -153,36 +153,32 @@ void ShownCanvas::RecodeAndDraw(EncodedRegion& image, std::span<const std::uint8
     std::int16_t* own = own_.data() + y * w;
     Pixel last_colour = kUnknown;
     int last_entry = -1;
-    std::size_t run_start = 0;
-    bool in_run = false, all_own = true;
-    const auto end_run = [&](std::size_t end) {
-      if (in_run && all_own && end - run_start <= kMaxOwnRun) {
-        stretches_.push_back({static_cast<std::uint32_t>(y * w + run_start), static_cast<std::uint32_t>(y * w + end)});
-        changed += end - run_start;
-      }
-      in_run = false;
-    };
-    for (std::size_t x = 0; x < w; ++x) {
-      if (in[x] != t) {
-        end_run(x);
+    std::size_t x = 0;
+    while (x < w) {
+      for (; x < w && in[x] != t; ++x) {
         const Pixel colour = entries.Colour(in[x]);
         own[x] = colour == shown[x] ? in[x] : -1;
         shown[x] = colour;
-        continue;
       }
-      if (!in_run) {
-        in_run = true;
-        all_own = true;
-        run_start = x;
+      if (x == w) break;
+      // A stretch of transparent pixels: each may take the entry of the
+      // colour on screen. The first takes the last entry found when its
+      // colour is the last one's, which the test after the loop covers.
+      const std::size_t run_start = x;
+      bool all_own = true;
+      for (; x < w && in[x] == t; ++x) {
+        if (shown[x] != last_colour) {
+          last_colour = shown[x];
+          last_entry = entries.Find(shown[x]);
+          all_own = all_own && last_entry >= 0;
+        }
+        own[x] = static_cast<std::int16_t>(last_entry);
       }
-      if (shown[x] != last_colour) {
-        last_colour = shown[x];
-        last_entry = entries.Find(shown[x]);
+      if (all_own && own[run_start] >= 0 && x - run_start <= kMaxOwnRun) {
+        stretches_.push_back({static_cast<std::uint32_t>(y * w + run_start), static_cast<std::uint32_t>(y * w + x)});
+        changed += x - run_start;
       }
-      own[x] = static_cast<std::int16_t>(last_entry);
-      all_own = all_own && last_entry >= 0;
     }
-    end_run(w);
   }
   // (Stretches are noted in 32 bits: a larger image is only drawn.)
   if (changed * kMinChangeShare < w * h || w * h > UINT32_MAX) return;
