@@ -103,7 +103,19 @@ std::uint32_t BigEndianWord(const unsigned char* p) {
 
 template <std::size_t kBpp>
 void ToPixels(const unsigned char* row, std::uint32_t width, gif::Pixel* out) {
-  for (std::uint32_t x = 0; x < width; ++x) {
+  std::uint32_t x = 0;
+  if constexpr (kBpp == 3) {
+    // Four pixels from three words: R0G0B0R1 G1B1R2G2 B2R3G3B3.
+    for (; x + 4 <= width; x += 4) {
+      const unsigned char* s = row + std::size_t{x} * 3;
+      const std::uint32_t w0 = BigEndianWord(s), w1 = BigEndianWord(s + 4), w2 = BigEndianWord(s + 8);
+      out[x] = 0xFF000000u | (w0 >> 8);
+      out[x + 1] = 0xFF000000u | ((w0 & 0xFFu) << 16) | (w1 >> 16);
+      out[x + 2] = 0xFF000000u | ((w1 & 0xFFFFu) << 8) | (w2 >> 24);
+      out[x + 3] = 0xFF000000u | (w2 & 0xFFFFFFu);
+    }
+  }
+  for (; x < width; ++x) {
     const std::uint32_t rgba = BigEndianWord(row + std::size_t{x} * kBpp);
     out[x] = kBpp == 4 ? (rgba >> 8) | (rgba << 24) : (rgba >> 8) | 0xFF000000u;
   }
