@@ -9,6 +9,7 @@
 #include "gif/exact_palette.h"
 #include "gif/nearest_colour.h"
 #include "gif/quantize.h"
+#include "gif/sub_blocks.h"
 
 namespace ostrel::gif {
 namespace {
@@ -16,61 +17,6 @@ namespace {
 constexpr int kMaxCodes = 4096;
 constexpr int kHashBits = 14;
 constexpr std::uint32_t kHashSize = 1u << kHashBits;
-
-// Packs codes least significant bit first into 255-byte data sub-blocks.
-class SubBlockWriter {
- public:
-  explicit SubBlockWriter(std::vector<std::uint8_t>& out) : out_(out) {}
-
-  // The whole bytes leave as one 8-byte store, whatever their number: a
-  // loop over them would branch one way or the other at random, codes
-  // being 9 to 12 bits. The store's bytes past the whole ones are zero and
-  // the next store writes over them.
-  void Put(std::uint32_t code, int width) {
-    bits_ |= std::uint64_t{code} << count_;
-    count_ += width;
-    StoreWord(bits_, block_.data() + fill_);
-    fill_ += count_ >> 3;
-    bits_ >>= count_ & ~7;
-    count_ &= 7;
-    if (fill_ >= 255) {
-      FlushBlock(255);
-      std::memmove(block_.data(), block_.data() + 255, fill_);
-    }
-  }
-  void Finish() {
-    if (count_ > 0) {
-      block_[fill_++] = static_cast<std::uint8_t>(bits_);
-      bits_ = 0;
-      count_ = 0;
-    }
-    FlushBlock(fill_);
-    out_.push_back(0);
-  }
-
- private:
-  static void StoreWord(std::uint64_t word, std::uint8_t* to) {
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(to, &word, sizeof(word));
-    } else {
-      for (int k = 0; k < 8; ++k) to[k] = static_cast<std::uint8_t>(word >> (8 * k));
-    }
-  }
-  // Writes the first `size` bytes as a sub-block and keeps the rest.
-  void FlushBlock(std::size_t size) {
-    if (size == 0) return;
-    out_.push_back(static_cast<std::uint8_t>(size));
-    out_.insert(out_.end(), block_.begin(), block_.begin() + static_cast<std::ptrdiff_t>(size));
-    fill_ -= size;
-  }
-
-  std::vector<std::uint8_t>& out_;
-  std::uint64_t bits_ = 0;
-  int count_ = 0;  // bits in bits_, below 8 between calls
-  // A block's bytes, and room for a store that starts at its last byte.
-  std::array<std::uint8_t, 255 + 8> block_{};
-  std::size_t fill_ = 0;
-};
 
 // String table: maps (prefix code, next index) to a code. Open addressing;
 // each slot packs the 20-bit key and the 12-bit code into one word.
