@@ -167,10 +167,7 @@ struct CrowdedCellIndexList {
   std::size_t size() const { return pixels.size(); }
   std::uint32_t operator[](std::size_t i) const {
     const std::uint32_t cell = CellMap::CellOf(pixels[i]);
-    const std::uint8_t index = by_cell[cell];
-    if (index != CellMap::kCrowded || cell == CellMap::kSkippedCell) [[likely]]
-      return index;
-    return nearest->Find(pixels[i]);
+    return CellMap::EntryOf(pixels[i], cell, by_cell[cell], *nearest);
   }
 };
 
