@@ -176,6 +176,7 @@ struct LzwRetry {
   std::span<const std::uint8_t> alternatives;
   int min_code_size = 2;
   bool worth = false;  // the table filled up, and the picture is not photographic
+  bool parse_again = false;  // screen content: worth the slower look-ahead parse
   // The lossy matching's, kept by value: the palette's owner is gone by then.
   std::span<const Pixel> pixels;
   int width = 0;
@@ -205,6 +206,7 @@ bool Compress(std::span<const std::uint8_t> indices, int min_code_size, std::spa
   retry.alternatives = alternatives;
   retry.min_code_size = min_code_size;
   retry.worth = filled && may_keep_table;
+  retry.parse_again = may_keep_table;
   retry.pixels = lossy.pixels;
   retry.palette.assign(lossy.palette.begin(), lossy.palette.end());
   retry.max_error = lossy.max_error;
@@ -220,20 +222,27 @@ bool CompressCells(std::span<const Pixel> pixels, const CellMap& cells, std::spa
                    int min_code_size, Bytes& out, LzwRetry& retry, std::size_t byte_limit, const LossyMatch& lossy) {
   out.clear();
   retry.worth = false;
+  retry.parse_again = false;
   bool filled = false;
   NearestColour nearest(palette);
   return AppendLzwCellDataWithin(byte_limit, pixels, cells, nearest, min_code_size, out, filled, lossy);
 }
 
+// The chosen candidate coded again, with the slower look-ahead parse
+// (candidates are compared greedy: it saves about as much on each) and, when
+// its table filled up, also keeping a full table: the fewest bytes win.
 void FinishLzw(EncodedRegion& enc, const LzwRetry& retry) {
-  if (!retry.worth || enc.image_data.empty()) return;
+  if (!retry.parse_again || enc.image_data.empty()) return;
   thread_local Bytes other;
-  other.clear();
-  bool filled = false;
-  if (AppendLzwImageDataWithin(enc.image_data.size() - 1, retry.indices, retry.min_code_size, other,
-                               retry.alternatives, LzwClear::kAdaptive, filled,
-                               LossyMatch{retry.pixels, retry.width, retry.palette, retry.max_error, retry.masking})) {
-    enc.image_data.assign(other.begin(), other.end());
+  const LossyMatch lossy{retry.pixels, retry.width, retry.palette, retry.max_error, retry.masking};
+  for (const LzwClear clear : {LzwClear::kAtOnce, LzwClear::kAdaptive}) {
+    if (clear == LzwClear::kAdaptive && !retry.worth) break;
+    other.clear();
+    bool filled = false;
+    if (AppendLzwImageDataWithin(enc.image_data.size() - 1, retry.indices, retry.min_code_size, other,
+                                 retry.alternatives, clear, filled, lossy, LzwParse::kLookAhead)) {
+      enc.image_data.assign(other.begin(), other.end());
+    }
   }
 }
 
