@@ -229,19 +229,21 @@ bool CompressCells(std::span<const Pixel> pixels, const CellMap& cells, std::spa
 }
 
 // The chosen candidate coded again, with the slower look-ahead parse
-// (candidates are compared greedy: it saves about as much on each) and, when
-// its table filled up, also keeping a full table: the fewest bytes win.
+// (candidates are compared greedy: it saves about as much on each): keeping
+// a full table first when its table filled up, else or if that loses, with a
+// fresh table after every fill. The fewest bytes win.
 void FinishLzw(EncodedRegion& enc, const LzwRetry& retry) {
   if (!retry.parse_again || enc.image_data.empty()) return;
   thread_local Bytes other;
   const LossyMatch lossy{retry.pixels, retry.width, retry.palette, retry.max_error, retry.masking};
-  for (const LzwClear clear : {LzwClear::kAtOnce, LzwClear::kAdaptive}) {
-    if (clear == LzwClear::kAdaptive && !retry.worth) break;
+  for (const LzwClear clear : {LzwClear::kAdaptive, LzwClear::kAtOnce}) {
+    if (clear == LzwClear::kAdaptive && !retry.worth) continue;
     other.clear();
     bool filled = false;
     if (AppendLzwImageDataWithin(enc.image_data.size() - 1, retry.indices, retry.min_code_size, other,
                                  retry.alternatives, clear, filled, lossy, LzwParse::kLookAhead)) {
       enc.image_data.assign(other.begin(), other.end());
+      return;
     }
   }
 }
