@@ -317,7 +317,7 @@ struct MapBuffers {
 // call after it for the same region reuses them.
 EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, PaletteBuild build, MapBuffers& buffers,
                           std::vector<Pixel>& palette, std::uint64_t& error_out, bool& many_colours, LzwRetry& retry,
-                          std::size_t limit, double& masked_error) {
+                          std::size_t limit, double& masked_error, double min_entry_gain = kMinEntryGain) {
   masked_error = 0;
   error_out = 0;
   many_colours = false;
@@ -369,7 +369,7 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, PaletteBu
         WeighColours(pixels, region.width, counts, weighted);
         RefineOnColours(weighted, colour_limit, WeighedEntryGain(region), palette);
       } else {
-        RefineOnColours(counts, colour_limit, kMinEntryGain, palette);
+        RefineOnColours(counts, colour_limit, min_entry_gain, palette);
       }
       many_colours = many;
     } else if (screen_like) {
@@ -468,6 +468,13 @@ double ByteCost(const EncodedRegion& enc, double error) {
          static_cast<double>(error) / kErrorPerByte;
 }
 
+// An exact picture whose colour table takes more than half as many bytes as
+// its data tries fewer entries, down to 16. Measured: ui-clicks (two
+// spinners in 256-entry tables) 12 % fewer bytes, SSIM -0.000013; the
+// editor 0.9 % fewer. Only halving the table once saved 8.6 % and 0.6 %.
+constexpr int kFewestTableBits = 4;
+constexpr std::size_t kTableShareOfData = 2;
+
 // EncodeLocal with a grown palette, and for pictures with many colours also
 // with a cut one: the fewer bytes, counting the error, win.
 EncodedRegion EncodeLocalBest(const FrameRegion& region, int colour_limit, std::vector<Pixel>& palette,
@@ -479,7 +486,37 @@ EncodedRegion EncodeLocalBest(const FrameRegion& region, int colour_limit, std::
   double masked = 0, cut_masked = 0;
   EncodedRegion enc = EncodeLocal(region, colour_limit, PaletteBuild::kGreedy, buffers[0], palette, error_out,
                                   many_colours, retry, limit, masked);
-  if (!many_colours) return enc;
+  if (!many_colours) {
+    // A small picture with many shades (a spinner, an icon) pays more for
+    // its table than for its data: half the entries, those that keep the
+    // error lowest, may be worth the error; and then half of those. Each
+    // try codes into the buffers the best so far does not use. The first
+    // frame's table, the file's global one, serves every frame after it.
+    thread_local MapBuffers fewer_buffers[2];
+    for (int tries = 0; !region.make_shared && !enc.image_data.empty() && (enc.exact || tries > 0) &&
+                        enc.table_bits > kFewestTableBits &&
+                        enc.colour_table.size() * kTableShareOfData > enc.image_data.size();
+         ++tries) {
+      const int fewer = (1 << (enc.table_bits - 1)) - (region.has_unchanged ? 1 : 0);
+      const double cost = ByteCost(enc, static_cast<double>(error_out));
+      std::vector<Pixel> fewer_palette;
+      std::uint64_t fewer_error = 0;
+      LzwRetry fewer_retry;
+      bool unused = false;
+      double unused_masked = 0;
+      EncodedRegion fewer_enc =
+          EncodeLocal(region, fewer, PaletteBuild::kGreedy, fewer_buffers[tries % 2], fewer_palette, fewer_error,
+                      unused, fewer_retry, static_cast<std::size_t>(cost), unused_masked, 0);
+      if (fewer_enc.image_data.empty() || fewer_enc.exact ||
+          !(ByteCost(fewer_enc, static_cast<double>(fewer_error)) < cost))
+        break;
+      enc = std::move(fewer_enc);
+      palette = std::move(fewer_palette);
+      error_out = fewer_error;
+      retry = fewer_retry;
+    }
+    return enc;
+  }
   // Compared by the error that shows.
   const double cost = enc.image_data.empty() ? static_cast<double>(limit) : ByteCost(enc, masked);
   std::vector<Pixel> cut_palette;
