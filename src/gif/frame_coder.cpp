@@ -471,9 +471,14 @@ double ByteCost(const EncodedRegion& enc, double error) {
 // An exact picture whose colour table takes more than half as many bytes as
 // its data tries fewer entries, down to 16. Measured: ui-clicks (two
 // spinners in 256-entry tables) 12 % fewer bytes, SSIM -0.000013; the
-// editor 0.9 % fewer. Only halving the table once saved 8.6 % and 0.6 %.
+// editor 0.7 % fewer. Only halving the table once saved 8.6 % and 0.6 %.
 constexpr int kFewestTableBits = 4;
 constexpr std::size_t kTableShareOfData = 2;
+// Its error counts four times what it does between two palettes of a
+// quantised picture: an exact picture is exact for a reason (an icon, a
+// glyph). Measured against 1: ui-clicks as many bytes saved, idle-cursor
+// 5.6 % instead of 11 % fewer bytes and half the SSIM lost (-0.00001).
+constexpr double kFewerEntriesErrorWeight = 4;
 
 // EncodeLocal with a grown palette, and for pictures with many colours also
 // with a cut one: the fewer bytes, counting the error, win.
@@ -508,7 +513,7 @@ EncodedRegion EncodeLocalBest(const FrameRegion& region, int colour_limit, std::
           EncodeLocal(region, fewer, PaletteBuild::kGreedy, fewer_buffers[tries % 2], fewer_palette, fewer_error,
                       unused, fewer_retry, static_cast<std::size_t>(cost), unused_masked, 0);
       if (fewer_enc.image_data.empty() || fewer_enc.exact ||
-          !(ByteCost(fewer_enc, static_cast<double>(fewer_error)) < cost))
+          !(ByteCost(fewer_enc, static_cast<double>(fewer_error) * kFewerEntriesErrorWeight) < cost))
         break;
       enc = std::move(fewer_enc);
       palette = std::move(fewer_palette);
