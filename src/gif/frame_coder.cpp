@@ -228,20 +228,28 @@ bool CompressCells(std::span<const Pixel> pixels, const CellMap& cells, std::spa
   return AppendLzwCellDataWithin(byte_limit, pixels, cells, nearest, min_code_size, out, filled, lossy);
 }
 
+// Pictures smaller than this keep the greedy parse: a typed word's box
+// would take half as long again for a few bytes.
+constexpr std::size_t kLookAheadMinPixels = 1 << 16;
+
 // The chosen candidate coded again, with the slower look-ahead parse
 // (candidates are compared greedy: it saves about as much on each): keeping
 // a full table first when its table filled up, else or if that loses, with a
 // fresh table after every fill. The fewest bytes win.
 void FinishLzw(EncodedRegion& enc, const LzwRetry& retry) {
-  if (!retry.parse_again || enc.image_data.empty()) return;
+  if (enc.image_data.empty()) return;
+  const LzwParse parse =
+      retry.parse_again && retry.indices.size() >= kLookAheadMinPixels ? LzwParse::kLookAhead : LzwParse::kGreedy;
   thread_local Bytes other;
   const LossyMatch lossy{retry.pixels, retry.width, retry.palette, retry.max_error, retry.masking};
   for (const LzwClear clear : {LzwClear::kAdaptive, LzwClear::kAtOnce}) {
     if (clear == LzwClear::kAdaptive && !retry.worth) continue;
+    // The greedy parse with a fresh table is what the candidate has.
+    if (clear == LzwClear::kAtOnce && parse == LzwParse::kGreedy) return;
     other.clear();
     bool filled = false;
     if (AppendLzwImageDataWithin(enc.image_data.size() - 1, retry.indices, retry.min_code_size, other,
-                                 retry.alternatives, clear, filled, lossy, LzwParse::kLookAhead)) {
+                                 retry.alternatives, clear, filled, lossy, parse)) {
       enc.image_data.assign(other.begin(), other.end());
       return;
     }
