@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <numbers>
 #include <random>
 #include <tuple>
 #include <thread>
@@ -212,7 +213,7 @@ TEST(GifRoundTrip, ASmallPictureOfManyShadesTakesAFewOfThemAndStaysClose) {
     for (int x = 60; x < 84; ++x) {
       const double dx = x - 71.5, dy = y - 51.5, r = std::hypot(dx, dy);
       if (r < 6 || r > 11.5) continue;
-      const double turn = (std::atan2(dy, dx) + M_PI) / (2 * M_PI);
+      const double turn = (std::atan2(dy, dx) + std::numbers::pi) / (2 * std::numbers::pi);
       const unsigned grey = static_cast<unsigned>(30 + 200 * turn) + static_cast<unsigned>(r) % 3;
       spinner.pixels[static_cast<std::size_t>(y) * w + x] = MakePixel(grey, grey, grey + 2);
       ++ring_pixels;
