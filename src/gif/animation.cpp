@@ -138,8 +138,6 @@ void Animation::WriteFinishedFrames(std::unique_lock<std::mutex>& lock) {
         provisional_ = Provisional{};
         provisional_.active = true;
         provisional_.delay_cs = frame.delay_cs;
-        provisional_.before_last_cs = PartsBefore(frame);
-        provisional_.field_cs = std::min(frame.delay_cs - provisional_.before_last_cs, kMaxDelayField);
       }
       for (const EncodedRegion& part : frame.parts) pending_bytes_ -= part.colour_table.size() + part.image_data.size();
       // Recoding takes a few milliseconds for a large image: new frames
@@ -149,11 +147,13 @@ void Animation::WriteFinishedFrames(std::unique_lock<std::mutex>& lock) {
       for (EncodedRegion& part : frame.parts)
         shown_.RecodeAndDraw(part, part.local_table ? std::span<const std::uint8_t>(part.colour_table)
                                                     : std::span<const std::uint8_t>(global_table_));
-      const std::size_t field_at = AppendFrame(block, frame, state);
+      const LastImageDelay last = AppendFrame(block, frame, state);
       lock.lock();
       if (state == DelayState::kStillGrowing) {
+        provisional_.before_last_cs = last.before_cs;
+        provisional_.field_cs = last.field_cs;
+        provisional_.field_offset = written_bytes_ + last.field_at;
         // The delay may have grown while the frame was being written out.
-        provisional_.field_offset = written_bytes_ + field_at;
         UpdateProvisionalDelay(&block);
       }
     }
@@ -184,25 +184,19 @@ void Animation::AppendHead(Bytes& out) const {
   if (!settings_.comment.empty()) AppendCommentExtension(out, settings_.comment);
 }
 
-std::uint64_t Animation::PartsBefore(const Frame& frame) {
-  std::uint64_t left = frame.delay_cs, shown = 0;
-  for (std::size_t i = 0; i + 1 < frame.parts.size(); ++i) {
-    const std::uint64_t delay = std::min<std::uint64_t>(left, kPartDelay);
-    left -= delay;
-    shown += delay;
-  }
-  return shown;
-}
-
-std::size_t Animation::AppendFrame(Bytes& out, const Frame& frame, DelayState state) const {
+Animation::LastImageDelay Animation::AppendFrame(Bytes& out, const Frame& frame, DelayState state) const {
   std::uint64_t left = frame.delay_cs;
-  std::size_t field_at = out.size();
+  LastImageDelay last{out.size(), 0, 0};
   for (std::size_t i = 0; i < frame.parts.size(); ++i) {
     const EncodedRegion& part = frame.parts[i];
-    const std::uint64_t delay =
-        i + 1 < frame.parts.size() ? std::min<std::uint64_t>(left, kPartDelay) : std::min(left, kMaxDelayField);
+    const bool is_last = i + 1 == frame.parts.size();
+    const std::uint64_t delay = is_last ? std::min(left, kMaxDelayField) : std::min<std::uint64_t>(left, kPartDelay);
     left -= delay;
-    field_at = out.size() + kDelayFieldOffset;
+    if (is_last) {
+      last.before_cs = frame.delay_cs - left - delay;
+      last.field_cs = delay;
+    }
+    last.field_at = out.size() + kDelayFieldOffset;
     AppendGraphicControlExtension(out, Disposal::kDoNotDispose, static_cast<std::uint16_t>(delay),
                                   part.transparent_index);
     AppendImageDescriptor(out, part.left, part.top, part.width, part.height, part.local_table ? part.table_bits : 0);
@@ -210,7 +204,7 @@ std::size_t Animation::AppendFrame(Bytes& out, const Frame& frame, DelayState st
     out.insert(out.end(), part.image_data.begin(), part.image_data.end());
   }
   if (state == DelayState::kFinal) AppendDelayOnly(out, left);
-  return field_at;
+  return last;
 }
 
 void Animation::UpdateProvisionalDelay(Bytes* block) {

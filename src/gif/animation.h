@@ -121,13 +121,16 @@ class Animation {
   bool Writable(const Frame& frame) const;
   void WriteFinishedFrames(std::unique_lock<std::mutex>& lock);
   void AppendHead(Bytes& out) const;
-  // Appends the frame's images; returns where the last image's delay field
-  // lies in `out`. A frame written before its delay is final gets no
-  // delay-only images (see Provisional).
+  // Appends the frame's images and tells how its delay fell on the last
+  // one. A frame written before its delay is final gets no delay-only
+  // images (see Provisional).
   enum class DelayState { kFinal, kStillGrowing };
-  // What the frame's images before its last one show of its delay.
-  static std::uint64_t PartsBefore(const Frame& frame);
-  std::size_t AppendFrame(Bytes& out, const Frame& frame, DelayState state = DelayState::kFinal) const;
+  struct LastImageDelay {
+    std::size_t field_at;    // where its delay field lies in `out`
+    std::uint64_t before_cs; // shown by the images before it
+    std::uint64_t field_cs;  // what its field says
+  };
+  LastImageDelay AppendFrame(Bytes& out, const Frame& frame, DelayState state = DelayState::kFinal) const;
   // The provisional frame's delay field as it should read now; written in
   // place when the frame's bytes are in the store, else into `block`.
   void UpdateProvisionalDelay(Bytes* block);

@@ -194,6 +194,7 @@ struct LzwRetry {
   std::span<const std::uint8_t> alternatives;
   int min_code_size = 2;
   bool worth = false;  // the table filled up, and the picture is not photographic
+  bool parse_again = false;  // screen content: worth the slower look-ahead parse
   // The lossy matching's, kept by value: the palette's owner is gone by then.
   std::span<const Pixel> pixels;
   int width = 0;
@@ -223,6 +224,7 @@ bool Compress(std::span<const std::uint8_t> indices, int min_code_size, std::spa
   retry.alternatives = alternatives;
   retry.min_code_size = min_code_size;
   retry.worth = filled && may_keep_table;
+  retry.parse_again = may_keep_table;
   retry.pixels = lossy.pixels;
   retry.palette.assign(lossy.palette.begin(), lossy.palette.end());
   retry.max_error = lossy.max_error;
@@ -238,20 +240,37 @@ bool CompressCells(std::span<const Pixel> pixels, const CellMap& cells, std::spa
                    int min_code_size, Bytes& out, LzwRetry& retry, std::size_t byte_limit, const LossyMatch& lossy) {
   out.clear();
   retry.worth = false;
+  retry.parse_again = false;
   bool filled = false;
   NearestColour nearest(palette);
   return AppendLzwCellDataWithin(byte_limit, pixels, cells, nearest, min_code_size, out, filled, lossy);
 }
 
+// Pictures smaller than this keep the greedy parse: a typed word's box
+// would take half as long again for a few bytes.
+constexpr std::size_t kLookAheadMinPixels = 1 << 16;
+
+// The chosen candidate coded again, with the slower look-ahead parse
+// (candidates are compared greedy: it saves about as much on each): keeping
+// a full table first when its table filled up, else or if that loses, with a
+// fresh table after every fill. The fewest bytes win.
 void FinishLzw(EncodedRegion& enc, const LzwRetry& retry) {
-  if (!retry.worth || enc.image_data.empty()) return;
+  if (enc.image_data.empty()) return;
+  const LzwParse parse =
+      retry.parse_again && retry.indices.size() >= kLookAheadMinPixels ? LzwParse::kLookAhead : LzwParse::kGreedy;
   thread_local Bytes other;
-  other.clear();
-  bool filled = false;
-  if (AppendLzwImageDataWithin(enc.image_data.size() - 1, retry.indices, retry.min_code_size, other,
-                               retry.alternatives, LzwClear::kAdaptive, filled,
-                               LossyMatch{retry.pixels, retry.width, retry.palette, retry.max_error, retry.masking})) {
-    enc.image_data.assign(other.begin(), other.end());
+  const LossyMatch lossy{retry.pixels, retry.width, retry.palette, retry.max_error, retry.masking};
+  for (const LzwClear clear : {LzwClear::kAdaptive, LzwClear::kAtOnce}) {
+    if (clear == LzwClear::kAdaptive && !retry.worth) continue;
+    // The greedy parse with a fresh table is what the candidate has.
+    if (clear == LzwClear::kAtOnce && parse == LzwParse::kGreedy) return;
+    other.clear();
+    bool filled = false;
+    if (AppendLzwImageDataWithin(enc.image_data.size() - 1, retry.indices, retry.min_code_size, other,
+                                 retry.alternatives, clear, filled, lossy, parse)) {
+      enc.image_data.assign(other.begin(), other.end());
+      return;
+    }
   }
 }
 
@@ -335,7 +354,8 @@ struct MapBuffers {
 // `survey`, the cut palette's call after it for the same region reuses them.
 EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, PaletteBuild build, MapBuffers& buffers,
                           ColourSurvey& survey, std::vector<Pixel>& palette, std::uint64_t& error_out,
-                          bool& many_colours, LzwRetry& retry, std::size_t limit, double& masked_error) {
+                          bool& many_colours, LzwRetry& retry, std::size_t limit, double& masked_error,
+                          double min_entry_gain = kMinEntryGain) {
   masked_error = 0;
   error_out = 0;
   many_colours = false;
@@ -394,7 +414,7 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, PaletteBu
       if (weigh) {
         RefineOnColours(weighted, colour_limit, WeighedEntryGain(region), palette);
       } else {
-        RefineOnColours(counts, colour_limit, kMinEntryGain, palette);
+        RefineOnColours(counts, colour_limit, min_entry_gain, palette);
       }
       many_colours = many;
     } else if (screen_like) {
@@ -505,6 +525,18 @@ double ByteCost(const EncodedRegion& enc, double error) {
          static_cast<double>(error) / kErrorPerByte;
 }
 
+// An exact picture whose colour table takes more than half as many bytes as
+// its data tries fewer entries, down to 16. Measured: ui-clicks (two
+// spinners in 256-entry tables) 12 % fewer bytes, SSIM -0.000013; the
+// editor 0.7 % fewer. Only halving the table once saved 8.6 % and 0.6 %.
+constexpr int kFewestTableBits = 4;
+constexpr std::size_t kTableShareOfData = 2;
+// Its error counts four times what it does between two palettes of a
+// quantised picture: an exact picture is exact for a reason (an icon, a
+// glyph). Measured against 1: ui-clicks as many bytes saved, idle-cursor
+// 5.6 % instead of 11 % fewer bytes and half the SSIM lost (-0.00001).
+constexpr double kFewerEntriesErrorWeight = 4;
+
 // EncodeLocal with a grown palette, and for pictures with many colours also
 // with a cut one: the fewer bytes, counting the error, win.
 EncodedRegion EncodeLocalBest(const FrameRegion& region, int colour_limit, std::vector<Pixel>& palette,
@@ -518,7 +550,37 @@ EncodedRegion EncodeLocalBest(const FrameRegion& region, int colour_limit, std::
   double masked = 0, cut_masked = 0;
   EncodedRegion enc = EncodeLocal(region, colour_limit, PaletteBuild::kGreedy, buffers[0], survey, palette, error_out,
                                   many_colours, retry, limit, masked);
-  if (!many_colours) return enc;
+  if (!many_colours) {
+    // A small picture with many shades (a spinner, an icon) pays more for
+    // its table than for its data: half the entries, those that keep the
+    // error lowest, may be worth the error; and then half of those. Each
+    // try codes into the buffers the best so far does not use. The first
+    // frame's table, the file's global one, serves every frame after it.
+    thread_local MapBuffers fewer_buffers[2];
+    for (int tries = 0; !region.make_shared && !enc.image_data.empty() && (enc.exact || tries > 0) &&
+                        enc.table_bits > kFewestTableBits &&
+                        enc.colour_table.size() * kTableShareOfData > enc.image_data.size();
+         ++tries) {
+      const int fewer = (1 << (enc.table_bits - 1)) - (region.has_unchanged ? 1 : 0);
+      const double cost = ByteCost(enc, static_cast<double>(error_out));
+      std::vector<Pixel> fewer_palette;
+      std::uint64_t fewer_error = 0;
+      LzwRetry fewer_retry;
+      bool unused = false;
+      double unused_masked = 0;
+      EncodedRegion fewer_enc =
+          EncodeLocal(region, fewer, PaletteBuild::kGreedy, fewer_buffers[tries % 2], survey, fewer_palette,
+                      fewer_error, unused, fewer_retry, static_cast<std::size_t>(cost), unused_masked, 0);
+      if (fewer_enc.image_data.empty() || fewer_enc.exact ||
+          !(ByteCost(fewer_enc, static_cast<double>(fewer_error) * kFewerEntriesErrorWeight) < cost))
+        break;
+      enc = std::move(fewer_enc);
+      palette = std::move(fewer_palette);
+      error_out = fewer_error;
+      retry = fewer_retry;
+    }
+    return enc;
+  }
   // Compared by the error that shows.
   const double cost = enc.image_data.empty() ? static_cast<double>(limit) : ByteCost(enc, masked);
   std::vector<Pixel> cut_palette;

@@ -9,6 +9,7 @@
 #include "gif/exact_palette.h"
 #include "gif/nearest_colour.h"
 #include "gif/quantize.h"
+#include "gif/sub_blocks.h"
 
 namespace ostrel::gif {
 namespace {
@@ -16,61 +17,6 @@ namespace {
 constexpr int kMaxCodes = 4096;
 constexpr int kHashBits = 14;
 constexpr std::uint32_t kHashSize = 1u << kHashBits;
-
-// Packs codes least significant bit first into 255-byte data sub-blocks.
-class SubBlockWriter {
- public:
-  explicit SubBlockWriter(std::vector<std::uint8_t>& out) : out_(out) {}
-
-  // The whole bytes leave as one 8-byte store, whatever their number: a
-  // loop over them would branch one way or the other at random, codes
-  // being 9 to 12 bits. The store's bytes past the whole ones are zero and
-  // the next store writes over them.
-  void Put(std::uint32_t code, int width) {
-    bits_ |= std::uint64_t{code} << count_;
-    count_ += width;
-    StoreWord(bits_, block_.data() + fill_);
-    fill_ += count_ >> 3;
-    bits_ >>= count_ & ~7;
-    count_ &= 7;
-    if (fill_ >= 255) {
-      FlushBlock(255);
-      std::memmove(block_.data(), block_.data() + 255, fill_);
-    }
-  }
-  void Finish() {
-    if (count_ > 0) {
-      block_[fill_++] = static_cast<std::uint8_t>(bits_);
-      bits_ = 0;
-      count_ = 0;
-    }
-    FlushBlock(fill_);
-    out_.push_back(0);
-  }
-
- private:
-  static void StoreWord(std::uint64_t word, std::uint8_t* to) {
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(to, &word, sizeof(word));
-    } else {
-      for (int k = 0; k < 8; ++k) to[k] = static_cast<std::uint8_t>(word >> (8 * k));
-    }
-  }
-  // Writes the first `size` bytes as a sub-block and keeps the rest.
-  void FlushBlock(std::size_t size) {
-    if (size == 0) return;
-    out_.push_back(static_cast<std::uint8_t>(size));
-    out_.insert(out_.end(), block_.begin(), block_.begin() + static_cast<std::ptrdiff_t>(size));
-    fill_ -= size;
-  }
-
-  std::vector<std::uint8_t>& out_;
-  std::uint64_t bits_ = 0;
-  int count_ = 0;  // bits in bits_, below 8 between calls
-  // A block's bytes, and room for a store that starts at its last byte.
-  std::array<std::uint8_t, 255 + 8> block_{};
-  std::size_t fill_ = 0;
-};
 
 // String table: maps (prefix code, next index) to a code. Open addressing;
 // each slot packs the 20-bit key and the 12-bit code into one word.
@@ -221,17 +167,24 @@ struct CrowdedCellIndexList {
   std::size_t size() const { return pixels.size(); }
   std::uint32_t operator[](std::size_t i) const {
     const std::uint32_t cell = CellMap::CellOf(pixels[i]);
-    const std::uint8_t index = by_cell[cell];
-    if (index != CellMap::kCrowded || cell == CellMap::kSkippedCell) [[likely]]
-      return index;
-    return nearest->Find(pixels[i]);
+    return CellMap::EntryOf(pixels[i], cell, by_cell[cell], *nearest);
   }
 };
 
-template <bool kLossy, typename Indices>
+// How many shorter strings the look-ahead tries at each code. Measured on
+// screen recordings: 1 gives an editor 1.6 % and a terminal 1.5 % fewer
+// bytes for 16 % more instructions; 2 saves them a further 0.3-0.5 % for as
+// much again, but costs a recording of dialogs bytes; 4 and more save next
+// to nothing more.
+constexpr std::size_t kLookAheadStrings = 1;
+
+// Lossy matching and look-ahead do not combine: the first changes which
+// strings match, the second needs them fixed.
+template <bool kLossy, bool kLookAhead, typename Indices>
 Outcome Encode(Indices indices, int min_code_size, std::vector<std::uint8_t>& out,
                std::span<const std::uint8_t> alternatives, LzwClear clear, std::size_t byte_limit,
                const LossyMatch& lossy) {
+  static_assert(!(kLossy && kLookAhead));
   const std::size_t give_up_at = byte_limit > SIZE_MAX - out.size() ? SIZE_MAX : out.size() + byte_limit;
   min_code_size = std::clamp(min_code_size, 2, 8);
   out.push_back(static_cast<std::uint8_t>(min_code_size));
@@ -258,21 +211,82 @@ Outcome Encode(Indices indices, int min_code_size, std::vector<std::uint8_t>& ou
   bool full = false;
   bool filled = false;
 
+  // Look-ahead: the string being matched, as the code of each of its
+  // beginnings, and the walks from where a string cut short would leave
+  // off. The walk that wins is where the next string goes on from.
+  thread_local std::array<std::uint16_t, kMaxCodes + 1> walk_buffers[3];
+  std::uint16_t* beginnings = walk_buffers[0].data();
+  std::uint16_t* best_walk = walk_buffers[1].data();
+  std::uint16_t* trial_walk = walk_buffers[2].data();
+  std::size_t matched = 0;
+  const std::size_t n = indices.size();
+  // The longest string the table knows from pixel `from` on, taking each
+  // pixel's alternative where its own index does not continue it, as the
+  // codes of its beginnings. Returns its length.
+  auto walk = [&](std::size_t from, std::uint16_t* codes) {
+    std::uint32_t code = indices[from];
+    codes[0] = static_cast<std::uint16_t>(code);
+    std::size_t j = from + 1;
+    for (; j < n; ++j) {
+      std::uint32_t s = table.Find(code, indices[j]);
+      if (!table.Has(s)) {
+        if (!choices || alternatives[j] == indices[j]) break;
+        s = table.Find(code, alternatives[j]);
+        if (!table.Has(s)) break;
+      }
+      code = table.Code(s);
+      codes[j - from] = static_cast<std::uint16_t>(code);
+    }
+    return j - from;
+  };
+
   writer.Put(clear_code, width);
   if (indices.size() > 0) {
     std::uint32_t prefix = indices[0];
+    beginnings[0] = static_cast<std::uint16_t>(prefix);
+    matched = 1;
     for (std::size_t i = 1; i < indices.size(); ++i) {
       std::uint32_t c = indices[i];
       std::uint32_t slot = table.Find(prefix, c);
       if (table.Has(slot)) {
         prefix = table.Code(slot);
+        if constexpr (kLookAhead) beginnings[matched++] = static_cast<std::uint16_t>(prefix);
         continue;
       }
       if (choices && alternatives[i] != c) {
         const std::uint32_t alt_slot = table.Find(prefix, alternatives[i]);
         if (table.Has(alt_slot)) {
           prefix = table.Code(alt_slot);
+          if constexpr (kLookAhead) beginnings[matched++] = static_cast<std::uint16_t>(prefix);
           continue;
+        }
+      }
+      // The walk the next string starts from, when one was made: 0 if none.
+      std::size_t walked = 0;
+      if constexpr (kLookAhead) {
+        if (matched > 1) {
+          // Greedy sends the whole string; a shorter one wins when the
+          // string after it runs further than the greedy one's successor.
+          const std::size_t start = i - matched;
+          walked = walk(i, best_walk);
+          std::size_t reach = matched + walked;
+          std::size_t take = matched;
+          const std::size_t lowest = matched > kLookAheadStrings ? matched - kLookAheadStrings : 1;
+          for (std::size_t k = matched - 1; k >= lowest && n - start > reach; --k) {
+            const std::size_t length = walk(start + k, trial_walk);
+            if (k + length > reach) {
+              reach = k + length;
+              take = k;
+              walked = length;
+              std::swap(best_walk, trial_walk);
+            }
+          }
+          if (take < matched) {
+            i = start + take;
+            c = indices[i];
+            prefix = beginnings[take - 1];
+            slot = table.Find(prefix, c);
+          }
         }
       }
       if constexpr (kLossy) {
@@ -292,7 +306,10 @@ Outcome Encode(Indices indices, int min_code_size, std::vector<std::uint8_t>& ou
       if (out.size() > give_up_at) return Outcome::kGaveUp;
       segment_bits += static_cast<std::uint64_t>(width);
       if (next_code < kMaxCodes) {
-        table.Set(slot, (prefix << 8) | c, static_cast<std::uint16_t>(next_code));
+        // A string cut short may be followed by a pixel that continues it:
+        // the decoder still gives that string a new code, which the coder
+        // then never uses.
+        if (!table.Has(slot)) table.Set(slot, (prefix << 8) | c, static_cast<std::uint16_t>(next_code));
         if constexpr (kLossy) children.Add(prefix, static_cast<std::uint8_t>(c), static_cast<std::uint16_t>(next_code));
         ++next_code;
         if (next_code > (1u << width) && width < 12) ++width;
@@ -329,7 +346,20 @@ Outcome Encode(Indices indices, int min_code_size, std::vector<std::uint8_t>& ou
         segment_start = i;
         segment_bits = 0;
       }
+      if (walked > 0 && !clear_now) {
+        // Its codes are still in the table (the entry just added is not
+        // among them, which only makes it a little shorter at worst).
+        std::swap(beginnings, best_walk);
+        matched = walked;
+        prefix = beginnings[matched - 1];
+        i += matched - 1;
+        continue;
+      }
       prefix = c;
+      if constexpr (kLookAhead) {
+        beginnings[0] = static_cast<std::uint16_t>(c);
+        matched = 1;
+      }
     }
     writer.Put(prefix, width);
     // The decoder adds one more entry on reading that last code.
@@ -344,25 +374,28 @@ Outcome Encode(Indices indices, int min_code_size, std::vector<std::uint8_t>& ou
 template <typename Indices>
 Outcome EncodeEither(Indices indices, int min_code_size, std::vector<std::uint8_t>& out,
                      std::span<const std::uint8_t> alternatives, LzwClear clear, std::size_t byte_limit,
-                     const LossyMatch& lossy) {
+                     const LossyMatch& lossy, LzwParse parse = LzwParse::kGreedy) {
   if (lossy.On() && lossy.pixels.size() == indices.size())
-    return Encode<true>(indices, min_code_size, out, alternatives, clear, byte_limit, lossy);
-  return Encode<false>(indices, min_code_size, out, alternatives, clear, byte_limit, lossy);
+    return Encode<true, false>(indices, min_code_size, out, alternatives, clear, byte_limit, lossy);
+  if (parse == LzwParse::kLookAhead)
+    return Encode<false, true>(indices, min_code_size, out, alternatives, clear, byte_limit, lossy);
+  return Encode<false, false>(indices, min_code_size, out, alternatives, clear, byte_limit, lossy);
 }
 
 }  // namespace
 
 bool AppendLzwImageData(std::span<const std::uint8_t> indices, int min_code_size, std::vector<std::uint8_t>& out,
-                        std::span<const std::uint8_t> alternatives, LzwClear clear, const LossyMatch& lossy) {
-  return EncodeEither(IndexList{indices}, min_code_size, out, alternatives, clear, SIZE_MAX, lossy) ==
+                        std::span<const std::uint8_t> alternatives, LzwClear clear, const LossyMatch& lossy,
+                        LzwParse parse) {
+  return EncodeEither(IndexList{indices}, min_code_size, out, alternatives, clear, SIZE_MAX, lossy, parse) ==
          Outcome::kDoneFilled;
 }
 
 bool AppendLzwImageDataWithin(std::size_t byte_limit, std::span<const std::uint8_t> indices, int min_code_size,
                               std::vector<std::uint8_t>& out, std::span<const std::uint8_t> alternatives,
-                              LzwClear clear, bool& filled, const LossyMatch& lossy) {
+                              LzwClear clear, bool& filled, const LossyMatch& lossy, LzwParse parse) {
   const Outcome outcome =
-      EncodeEither(IndexList{indices}, min_code_size, out, alternatives, clear, byte_limit, lossy);
+      EncodeEither(IndexList{indices}, min_code_size, out, alternatives, clear, byte_limit, lossy, parse);
   filled = outcome == Outcome::kDoneFilled;
   return outcome != Outcome::kGaveUp;
 }

@@ -18,6 +18,14 @@ enum class LzwClear {
                // before it filled up; clear when it falls behind
 };
 
+// How the coder splits the pixels into strings of its table.
+enum class LzwParse {
+  kGreedy,     // the longest string each time: fastest
+  kLookAhead,  // a string a little shorter where the one after it then runs
+               // further: a few per cent fewer bytes on screen content, for
+               // about twice the coder's time
+};
+
 // Lets the coder give a pixel whose colour the palette lacks another entry
 // close to it, where that continues a string already in the table: a
 // picture's rare, inexact colours then cost fewer codes. Pixels whose colour
@@ -49,15 +57,17 @@ struct LossyMatch {
 // that continues a string it already knows.
 bool AppendLzwImageData(std::span<const std::uint8_t> indices, int min_code_size, std::vector<std::uint8_t>& out,
                         std::span<const std::uint8_t> alternatives = {}, LzwClear clear = LzwClear::kAtOnce,
-                        const LossyMatch& lossy = {});
+                        const LossyMatch& lossy = {}, LzwParse parse = LzwParse::kGreedy);
 
 // The same, for a trial that only matters if it is smaller than something
 // else: stops and returns false as soon as the data it appends exceeds
 // `byte_limit` bytes (`out` then holds unfinished data). `filled` tells
-// whether the string table filled up.
+// whether the string table filled up. Lossy matching and kLookAhead do not
+// combine: with `lossy` on, the parse is greedy.
 bool AppendLzwImageDataWithin(std::size_t byte_limit, std::span<const std::uint8_t> indices, int min_code_size,
                               std::vector<std::uint8_t>& out, std::span<const std::uint8_t> alternatives,
-                              LzwClear clear, bool& filled, const LossyMatch& lossy = {});
+                              LzwClear clear, bool& filled, const LossyMatch& lossy = {},
+                              LzwParse parse = LzwParse::kGreedy);
 
 // The same for a picture whose index per pixel a cell map gives (kSkipBit
 // pixels take its skipped index; those of crowded cells the entry `nearest`,

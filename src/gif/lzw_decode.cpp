@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "gif/sub_blocks.h"
+
 namespace ostrel::gif {
 
 bool DecodeLzwImageData(std::span<const std::uint8_t> image_data, std::size_t pixel_count,
@@ -26,26 +28,14 @@ bool DecodeLzwImageData(std::span<const std::uint8_t> image_data, std::size_t pi
   std::uint32_t previous = kMaxCodes;  // none since the last clear
   std::size_t previous_start = 0;
   std::size_t out = 0;
-  std::uint64_t bits = 0;
-  int count = 0;
-  std::size_t at = 1;
-  std::size_t block_left = 0;
+  SubBlockReader reader(image_data.subspan(1));
   std::uint8_t* const to = indices.data();
   const auto length_of = [&](std::uint32_t code) -> std::size_t { return code < clear_code ? 1 : length[code]; };
   for (;;) {
-    while (count < width) {
-      if (block_left == 0) {
-        if (at >= image_data.size() || image_data[at] == 0) return out == pixel_count;
-        block_left = image_data[at++];
-      }
-      if (at >= image_data.size()) return false;
-      bits |= std::uint64_t{image_data[at++]} << count;
-      count += 8;
-      --block_left;
-    }
-    const std::uint32_t code = static_cast<std::uint32_t>(bits) & ((1u << width) - 1);
-    bits >>= width;
-    count -= width;
+    std::uint32_t code = 0;
+    const SubBlockReader::Result read = reader.Next(width, code);
+    if (read == SubBlockReader::Result::kEnd) return out == pixel_count;
+    if (read == SubBlockReader::Result::kBroken) return false;
     if (code == clear_code) {
       width = min_code_size + 1;
       next_code = end_code + 1;

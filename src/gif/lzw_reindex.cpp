@@ -1,6 +1,6 @@
 #include "gif/lzw_reindex.h"
 
-#include <array>
+#include "gif/sub_blocks.h"
 
 namespace ostrel::gif {
 
@@ -23,43 +23,14 @@ bool ReindexLzwImageData(std::span<const std::uint8_t> image_data, std::span<con
   int width = min_code_size + 1;
   std::uint32_t next_code = end_code + 1;
   bool after_clear = true;
-  std::uint64_t in_bits = 0, out_bits = 0;
-  int in_count = 0, out_count = 0;
-  std::size_t at = 1, block_left = 0;
-  std::array<std::uint8_t, 255> block{};
-  std::size_t fill = 0;
-  const auto flush_block = [&] {
-    if (fill == 0) return;
-    out.push_back(static_cast<std::uint8_t>(fill));
-    out.insert(out.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(fill));
-    fill = 0;
-  };
-  const auto put = [&](std::uint32_t code) {
-    out_bits |= std::uint64_t{code} << out_count;
-    out_count += width;
-    while (out_count >= 8) {
-      block[fill++] = static_cast<std::uint8_t>(out_bits);
-      out_bits >>= 8;
-      out_count -= 8;
-      if (fill == block.size()) flush_block();
-    }
-  };
+  SubBlockReader reader(image_data.subspan(1));
+  SubBlockWriter writer(out);
   for (;;) {
-    while (in_count < width) {
-      if (block_left == 0) {
-        if (at >= image_data.size()) return false;
-        block_left = image_data[at++];
-        if (block_left == 0) return false;  // no end code
-      }
-      if (at >= image_data.size()) return false;
-      in_bits |= std::uint64_t{image_data[at++]} << in_count;
-      in_count += 8;
-      --block_left;
-    }
-    const std::uint32_t code = static_cast<std::uint32_t>(in_bits) & ((1u << width) - 1);
-    in_bits >>= width;
-    in_count -= width;
-    put(code < clear_code ? new_index[code] : code);
+    std::uint32_t code = 0;
+    // Data that ends without its end code is broken here: a rewritten
+    // image must decode as fully as it did.
+    if (reader.Next(width, code) != SubBlockReader::Result::kCode) return false;
+    writer.Put(code < clear_code ? new_index[code] : code, width);
     if (code == end_code) break;
     if (code == clear_code) {
       width = min_code_size + 1;
@@ -73,12 +44,7 @@ bool ReindexLzwImageData(std::span<const std::uint8_t> image_data, std::span<con
     }
     after_clear = false;
   }
-  if (out_count > 0) {
-    block[fill++] = static_cast<std::uint8_t>(out_bits);
-    if (fill == block.size()) flush_block();
-  }
-  flush_block();
-  out.push_back(0);
+  writer.Finish();
   return true;
 }
 

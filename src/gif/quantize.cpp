@@ -475,7 +475,7 @@ void CellMap::Map(std::span<const Pixel> pixels, std::uint8_t skipped_index, std
     }
     if (!crowded || !any_crowded_) continue;
     for (std::size_t k = 0; k < count; ++k)
-      if (to[k] == kCrowded && cells[k] != kSkippedCell) to[k] = nearest.Find(here[k]);
+      to[k] = EntryOf(here[k], cells[k], to[k], nearest);
   }
 }
 

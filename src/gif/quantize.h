@@ -9,10 +9,9 @@
 
 #include "gif/exact_palette.h"
 #include "gif/image.h"
+#include "gif/nearest_colour.h"
 
 namespace ostrel::gif {
-
-class NearestColour;
 
 // The palette entry for every colour cell (5 bits per channel) that the
 // quantised pixels fall in: a fast mapping for photographic pictures, where
@@ -42,6 +41,13 @@ class CellMap {
   // Marks a crowded cell in place of its entry; a palette of 256 entries
   // has no spare value for it, and its cells are mapped whole.
   static constexpr std::uint8_t kCrowded = 0xFF;
+  // The entry of pixel `p` in `cell`, whose table value is `cell_entry`:
+  // the pixel of a crowded cell is looked up on its own.
+  static std::uint8_t EntryOf(Pixel p, std::uint32_t cell, std::uint8_t cell_entry, NearestColour& nearest) {
+    if (cell_entry != kCrowded || cell == kSkippedCell) [[likely]]
+      return cell_entry;
+    return nearest.Find(p);
+  }
   // One more entry past the cells, for skipped pixels.
   void Reset() {
     index_.assign(kSkippedCell + 1, 0);

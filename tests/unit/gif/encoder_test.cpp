@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <numbers>
 #include <random>
 #include <tuple>
 #include <thread>
@@ -61,6 +62,13 @@ double Psnr(const std::vector<Pixel>& a, const std::vector<Pixel>& b) {
   }
   const double mse = se / (3.0 * static_cast<double>(a.size()));
   return mse == 0 ? 100.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+std::vector<std::uint8_t> EncodeBytes(const std::vector<DecodedImage>& frames) {
+  Animation a(2);
+  a.Start({frames[0].width, frames[0].height, true, ""});
+  for (const DecodedImage& f : frames) a.AddFrame(f.pixels, f.width, f.height, 10, DitherMode::kNone);
+  return a.ToBytes();
 }
 
 DecodedGif EncodeAll(const std::vector<DecodedImage>& frames, const std::vector<int>& delays, bool dither = false) {
@@ -191,6 +199,40 @@ TEST(GifRoundTrip, ASpinnerSharesTheGlobalTableOnceTheFileIsSaved) {
     plan.colours = {MakePixel(1, 2, 3)};
     EXPECT_FALSE(RewriteWithGlobalTable(plan, cut, read, [](const Bytes&) { return true; }));
   }
+}
+
+TEST(GifRoundTrip, ASmallPictureOfManyShadesTakesAFewOfThemAndStaysClose) {
+  // A spinner: a ring of some 200 greys, a few hundred pixels, over a page
+  // of few colours. All its shades would take a 256-entry table, bigger
+  // than its data; fewer entries cost less than the error they add.
+  const int w = 160, h = 120;
+  const DecodedImage page = FewColours(w, h, 12, 1);
+  DecodedImage spinner = page;
+  std::size_t ring_pixels = 0;
+  for (int y = 40; y < 64; ++y)
+    for (int x = 60; x < 84; ++x) {
+      const double dx = x - 71.5, dy = y - 51.5, r = std::hypot(dx, dy);
+      if (r < 6 || r > 11.5) continue;
+      const double turn = (std::atan2(dy, dx) + std::numbers::pi) / (2 * std::numbers::pi);
+      const unsigned grey = static_cast<unsigned>(30 + 200 * turn) + static_cast<unsigned>(r) % 3;
+      spinner.pixels[static_cast<std::size_t>(y) * w + x] = MakePixel(grey, grey, grey + 2);
+      ++ring_pixels;
+    }
+  const DecodedGif gif = EncodeAll({page, spinner}, {10, 10});
+  ASSERT_TRUE(gif.ok);
+  ASSERT_EQ(gif.frames.size(), 2u);
+  EXPECT_GT(ring_pixels, 250u);
+  EXPECT_GT(Psnr(gif.frames[1].pixels, spinner.pixels), 45.0);
+  EXPECT_NE(gif.frames[1].pixels, spinner.pixels);
+  // The image's own table holds at most half of 256 entries.
+  GifFileType* file = testing::SlurpGif(EncodeBytes({page, spinner}));
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(file->ImageCount, 2);
+  const ColorMapObject* table = file->SavedImages[1].ImageDesc.ColorMap;
+  ASSERT_NE(table, nullptr);
+  EXPECT_LE(table->ColorCount, 128);
+  int error = 0;
+  DGifCloseFile(file, &error);
 }
 
 TEST(GifRoundTrip, ManyColoursStayClose) {
@@ -509,7 +551,7 @@ TEST(GifRoundTrip, FarApartChangesAreSeparateImagesOfOneFrame) {
     for (const auto& [bx, by, size] : {std::tuple{8, 6, 4}, std::tuple{380, 282, 16}})
       for (int y = by; y < by + size; ++y)
         for (int x = bx; x < bx + size; ++x)
-          f.pixels[static_cast<std::size_t>(y) * 400 + x] = MakePixel(shade, 255 - (x + y) % 64, (x * y) % 200);
+          f.pixels[static_cast<std::size_t>(y) * 400 + x] = MakePixel(shade, 255 - (x + y) % 5, (x * y) % 3 * 60);
     return f;
   };
   const std::vector<DecodedImage> frames = {background, with_blocks(40), with_blocks(90)};

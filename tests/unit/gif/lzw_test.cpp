@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 
 #include "gif/gif_writer.h"
 #include "gif/lzw.h"
@@ -56,15 +57,20 @@ TEST(Lzw, EveryPolicyAndChoiceDecodes) {
     const char* name;
     LzwClear clear;
     bool choices;
+    LzwParse parse;
   };
-  for (const Case c : {Case{"at once", LzwClear::kAtOnce, false}, Case{"adaptive", LzwClear::kAdaptive, false},
-                       Case{"at once, choices", LzwClear::kAtOnce, true},
-                       Case{"adaptive, choices", LzwClear::kAdaptive, true}}) {
-    SCOPED_TRACE(c.name);
+  std::vector<Case> cases;
+  for (const LzwParse parse : {LzwParse::kGreedy, LzwParse::kLookAhead})
+    for (const Case c : {Case{"at once", LzwClear::kAtOnce, false, parse}, Case{"adaptive", LzwClear::kAdaptive, false, parse},
+                         Case{"at once, choices", LzwClear::kAtOnce, true, parse},
+                         Case{"adaptive, choices", LzwClear::kAdaptive, true, parse}})
+      cases.push_back(c);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.parse == LzwParse::kLookAhead ? ", look-ahead" : ", greedy"));
     Bytes data;
     EXPECT_TRUE(AppendLzwImageData(indices, 6, data, c.choices ? std::span<const std::uint8_t>(alternatives)
                                                                 : std::span<const std::uint8_t>(),
-                                   c.clear));
+                                   c.clear, {}, c.parse));
     const std::vector<std::uint8_t> decoded = DecodeIndices(data, w, h);
     ASSERT_EQ(decoded.size(), indices.size());
     // Our own reader (the writer reads images back with it) agrees with giflib.
@@ -83,6 +89,60 @@ TEST(Lzw, EveryPolicyAndChoiceDecodes) {
     }
     if (c.choices) {
       EXPECT_GT(took_alternative, 0u);
+    }
+  }
+}
+
+// Lines of text: glyphs (4 x 6 cells of ink and paper) picked at random
+// along each text line, on a background. The same strings recur at every
+// offset: strings get cut short, often just before a pixel that continues
+// them (the decoder then makes a code the coder must count but never uses).
+std::vector<std::uint8_t> TextLines(int w, int h) {
+  constexpr int kGlyphs = 12;
+  std::mt19937 rng(9);
+  std::vector<std::uint32_t> glyph_bits(kGlyphs);
+  for (std::uint32_t& bits : glyph_bits) bits = rng() & 0xFFFFFF;
+  std::vector<std::uint8_t> v(static_cast<std::size_t>(w) * h, 0);
+  for (int line = 0; line + 8 <= h; line += 8) {
+    for (int x = 0; x + 5 <= w; x += 5) {
+      const std::uint32_t bits = glyph_bits[rng() % kGlyphs];
+      for (int gy = 0; gy < 6; ++gy)
+        for (int gx = 0; gx < 4; ++gx)
+          v[static_cast<std::size_t>(line + 1 + gy) * w + x + gx] = (bits >> (gy * 4 + gx) & 1) ? 3 : 0;
+    }
+  }
+  return v;
+}
+
+TEST(Lzw, LookAheadCodesEveryPixelAsGiven) {
+  // Tiny pictures (a first string with nothing after it, runs that repeat
+  // the string just cut short), and text over several table fills.
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> indices;
+    int w, h;
+  };
+  const std::vector<std::uint8_t> text = TextLines(480, 320);
+  std::vector<Case> cases = {{"one pixel", {2}, 1, 1},
+                             {"two", {1, 1}, 2, 1},
+                             {"a run", std::vector<std::uint8_t>(97, 3), 97, 1},
+                             {"pairs", {0, 1, 0, 1, 0, 1, 0, 1, 1, 0, 1, 0, 0, 1, 1, 1}, 4, 4},
+                             {"text", text, 480, 320}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const LzwClear clear : {LzwClear::kAtOnce, LzwClear::kAdaptive}) {
+      Bytes greedy, look_ahead;
+      const bool large = c.indices.size() > 10000;
+      const bool filled = AppendLzwImageData(c.indices, 2, greedy, {}, clear);
+      AppendLzwImageData(c.indices, 2, look_ahead, {}, clear, {}, LzwParse::kLookAhead);
+      if (large) {
+        EXPECT_TRUE(filled) << "the text should fill the string table";
+        EXPECT_NE(look_ahead, greedy) << "no string was cut short";
+      }
+      EXPECT_EQ(DecodeIndices(look_ahead, c.w, c.h), c.indices);
+      std::vector<std::uint8_t> ours;
+      ASSERT_TRUE(DecodeLzwImageData(look_ahead, c.indices.size(), ours));
+      EXPECT_EQ(ours, c.indices);
     }
   }
 }
