@@ -226,7 +226,7 @@ void Animation::UpdateProvisionalDelay(Bytes* block) {
 void Animation::FinishProvisional(Bytes& block) {
   if (!provisional_.active) return;
   UpdateProvisionalDelay(&block);
-  AppendDelayOnly(block, provisional_.delay_cs - provisional_.before_last_cs - provisional_.field_cs);
+  AppendDelayOnly(block, provisional_.BeyondField());
   provisional_ = Provisional{};
 }
 
@@ -491,10 +491,8 @@ bool Animation::Emit(const std::function<bool(const Bytes&)>& sink, SaveProgress
   const std::uint64_t stored = written_bytes_;
   Bytes rest;
   if (!head_written_) AppendHead(rest);
-  // A frame written before its delay was final: the part of its delay its
-  // field does not hold.
-  if (provisional_.active)
-    AppendDelayOnly(rest, provisional_.delay_cs - provisional_.before_last_cs - provisional_.field_cs);
+  // A frame written before its delay was final: what its field does not hold.
+  if (provisional_.active) AppendDelayOnly(rest, provisional_.BeyondField());
   for (const Frame& frame : frames_) AppendFrame(rest, frame);
   if (!trailer_written_) AppendTrailer(rest);
   const std::size_t global_colours = shared_ != nullptr ? shared_->colours.size() : 0;

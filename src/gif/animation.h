@@ -177,6 +177,9 @@ class Animation {
     std::uint64_t before_last_cs = 0;  // shown by its images before the last
     std::uint64_t field_cs = 0;        // what the last image's field says
     std::uint64_t field_offset = 0;    // where that field lies in the store
+    // What the last image's delay owes beyond what its field says: the
+    // delay-only images that follow it once the delay is final.
+    std::uint64_t BeyondField() const { return delay_cs - before_last_cs - field_cs; }
   };
   Provisional provisional_;
   bool head_written_ = false;
