@@ -18,10 +18,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 pages=$here/pages
 
-all_clips=(web-article photo-pan editor sheet-edit slideshow tui)
-declare -A set=([web-article]=TUNE [photo-pan]=TUNE [editor]=TUNE [sheet-edit]=HELD-OUT [slideshow]=HELD-OUT [tui]=HELD-OUT)
-declare -A size=([web-article]=1280x720 [photo-pan]=800x600 [editor]=1280x720 [sheet-edit]=1280x720 [slideshow]=800x600 [tui]=800x600)
-declare -A frames=([web-article]=100 [photo-pan]=90 [editor]=100 [sheet-edit]=100 [slideshow]=100 [tui]=100)
+all_clips=(web-article photo-pan editor sheet-edit slideshow tui desktop-idle)
+declare -A set=([web-article]=TUNE [photo-pan]=TUNE [editor]=TUNE [sheet-edit]=HELD-OUT [slideshow]=HELD-OUT [tui]=HELD-OUT [desktop-idle]=HELD-OUT)
+declare -A size=([web-article]=1280x720 [photo-pan]=800x600 [editor]=1280x720 [sheet-edit]=1280x720 [slideshow]=800x600 [tui]=800x600 [desktop-idle]=1280x720)
+declare -A frames=([web-article]=100 [photo-pan]=90 [editor]=100 [sheet-edit]=100 [slideshow]=100 [tui]=100 [desktop-idle]=100)
 declare -A about=(
   [web-article]="a long article in a browser window (tab strip, toolbar): headings, paragraphs, a checklist, a striped table, a syntax-coloured code block, a drawn picture with gradients, a note box; wheel scrolling in bursts with pauses"
   [photo-pan]="a photograph (mate-backgrounds Dune.jpg) in an image viewer: fitted, zoomed in step by step, dragged (panned) both ways, zoomed out"
@@ -29,8 +29,10 @@ declare -A about=(
   [sheet-edit]="a spreadsheet-like page in a browser app window: a formula bar, 14 columns x 160 rows of numbers with coloured headers and totals; cells clicked and typed into, scrolled down, sideways and back"
   [slideshow]="five photographs (mate-backgrounds) shown fitted on black with a caption bar, each held 1.5 s and cross-faded over 0.7 s into the next"
   [tui]="dialog in an xterm: a checklist ticked, a menu walked through, a long text scrolled line by line and by page, a yes/no box"
+  [desktop-idle]="a still desktop: a smooth many-colour wallpaper (mate-backgrounds Ubuntu-Mate-Cold), a ticking analogue clock, an xterm where a few commands are typed; long stretches where only the clock moves"
 )
 photos=(/usr/share/backgrounds/mate/nature/{Dune,RainDrops,Storm,TwoWings,LadyBird}.jpg)
+wallpaper=/usr/share/backgrounds/mate/desktop/Ubuntu-Mate-Cold-no-logo.png
 
 # ---- inside the X server: one scene ----------------------------------------
 started=()
@@ -135,6 +137,15 @@ step_tui() {
   esac
 }
 
+step_desktop-idle() {
+  case $1 in
+    1) xdotool mousemove 400 200 ;; # over the xterm: without a window manager, focus follows the pointer
+    20) type_text "ls /usr/share | head -n 12"; key Return ;;
+    50) type_text "df -h /"; key Return ;;
+    75) type_text "date"; key Return ;;
+  esac
+}
+
 tui_script() {
   cat <<'EOF'
 export DIALOGRC=
@@ -182,6 +193,11 @@ scene() { # NAME DIR
       tui_script >"$dir/.log/tui.sh"
       start xterm -fa "DejaVu Sans Mono" -fs 11 -tn xterm-256color -geometry +0+0 -e bash "$dir/.log/tui.sh"
       win=$(wait_window xterm); xdotool windowsize "$win" "$w" "$h"; sleep 2 ;;
+    desktop-idle)
+      feh --no-fehbg --bg-fill "$wallpaper"
+      start xclock -analog -update 1 -geometry 150x150-24+24
+      start xterm -fa "DejaVu Sans Mono" -fs 10 -geometry 80x18+48+48 -e env PS1='user@desk:~$ ' bash --norc --noprofile
+      wait_window xclock >/dev/null; wait_window xterm >/dev/null; sleep 2 ;;
   esac
   local n=${frames[$name]} i
   : >"$dir/delays.txt"
@@ -203,7 +219,7 @@ out=${OSTREL_CLIPS:-/work/clips}
 clips=("$@")
 [ ${#clips[@]} -gt 0 ] || clips=("${all_clips[@]}")
 for c in "${clips[@]}"; do [ -n "${size[$c]:-}" ] || { echo "unknown clip $c (known: ${all_clips[*]})" >&2; exit 2; }; done
-for p in "${photos[@]}"; do [ -f "$p" ] || { echo "no $p: install deps/apt-bench.txt" >&2; exit 1; }; done
+for p in "${photos[@]}" "$wallpaper"; do [ -f "$p" ] || { echo "no $p: install deps/apt-bench.txt" >&2; exit 1; }; done
 mkdir -p "$out"
 for c in "${clips[@]}"; do
   echo "recording $c" >&2
