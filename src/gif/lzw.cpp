@@ -220,6 +220,20 @@ Outcome Encode(Indices indices, int min_code_size, std::vector<std::uint8_t>& ou
   std::uint16_t* trial_walk = walk_buffers[2].data();
   std::size_t matched = 0;
   const std::size_t n = indices.size();
+  // The longest string the table holds that starts with each index: a
+  // shorter string's successor that cannot run past the greedy one's need
+  // not be walked (most of them, on screen content), which is what keeps
+  // the look-ahead from costing a second walk over every pixel.
+  thread_local std::array<std::uint16_t, kMaxCodes> length_of;
+  thread_local std::array<std::uint8_t, kMaxCodes> first_of;
+  thread_local std::array<std::uint16_t, 256> longest_from;
+  if constexpr (kLookAhead) {
+    for (std::uint32_t c = 0; c < clear_code; ++c) {
+      length_of[c] = 1;
+      first_of[c] = static_cast<std::uint8_t>(c);
+    }
+    longest_from.fill(1);
+  }
   // The longest string the table knows from pixel `from` on, taking each
   // pixel's alternative where its own index does not continue it, as the
   // codes of its beginnings. Returns its length.
@@ -273,6 +287,7 @@ Outcome Encode(Indices indices, int min_code_size, std::vector<std::uint8_t>& ou
           std::size_t take = matched;
           const std::size_t lowest = matched > kLookAheadStrings ? matched - kLookAheadStrings : 1;
           for (std::size_t k = matched - 1; k >= lowest && n - start > reach; --k) {
+            if (k + longest_from[indices[start + k]] <= reach) continue;
             const std::size_t length = walk(start + k, trial_walk);
             if (k + length > reach) {
               reach = k + length;
@@ -309,7 +324,16 @@ Outcome Encode(Indices indices, int min_code_size, std::vector<std::uint8_t>& ou
         // A string cut short may be followed by a pixel that continues it:
         // the decoder still gives that string a new code, which the coder
         // then never uses.
-        if (!table.Has(slot)) table.Set(slot, (prefix << 8) | c, static_cast<std::uint16_t>(next_code));
+        if (!table.Has(slot)) {
+          table.Set(slot, (prefix << 8) | c, static_cast<std::uint16_t>(next_code));
+          if constexpr (kLookAhead) {
+            const std::uint16_t length = static_cast<std::uint16_t>(length_of[prefix] + 1);
+            const std::uint8_t first = first_of[prefix];
+            length_of[next_code] = length;
+            first_of[next_code] = first;
+            longest_from[first] = std::max(longest_from[first], length);
+          }
+        }
         if constexpr (kLossy) children.Add(prefix, static_cast<std::uint8_t>(c), static_cast<std::uint16_t>(next_code));
         ++next_code;
         if (next_code > (1u << width) && width < 12) ++width;
@@ -340,6 +364,7 @@ Outcome Encode(Indices indices, int min_code_size, std::vector<std::uint8_t>& ou
         writer.Put(clear_code, width);
         table.Clear();
         if constexpr (kLossy) children.Clear(next_code);
+        if constexpr (kLookAhead) longest_from.fill(1);
         width = min_code_size + 1;
         next_code = end_code + 1;
         full = false;
