@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "gif/exact_palette.h"
 #include "gif/nearest_colour.h"
@@ -135,6 +136,29 @@ class StringChildren {
   std::array<std::uint8_t, kMaxCodes> index_;
 };
 
+// The codes of the strings that repeat one index (c, cc, ccc, ...), per
+// index: a table is closed under prefixes, so all of them up to the longest
+// are there. A run of one colour (a page's margin, a blank line) is then
+// matched by counting it instead of one look-up per pixel.
+class RunStrings {
+ public:
+  void Reset(std::uint32_t roots) {
+    for (std::uint32_t c = 0; c < roots; ++c) codes_[c].assign(1, static_cast<std::uint16_t>(c));
+  }
+  void Added(std::uint32_t prefix, std::uint32_t index, std::uint16_t code) {
+    std::vector<std::uint16_t>& codes = codes_[index];
+    if (codes.back() == prefix) codes.push_back(code);
+  }
+  // The longest run of `index` the table holds, in pixels.
+  std::size_t Longest(std::uint32_t index) const { return codes_[index].size(); }
+  std::uint16_t Code(std::uint32_t index, std::size_t length) const { return codes_[index][length - 1]; }
+  // Those codes, shortest first.
+  const std::uint16_t* Codes(std::uint32_t index) const { return codes_[index].data(); }
+
+ private:
+  std::array<std::vector<std::uint16_t>, 256> codes_;
+};
+
 }  // namespace
 
 namespace {
@@ -220,6 +244,20 @@ Outcome Encode(Indices indices, int min_code_size, std::vector<std::uint8_t>& ou
   std::uint16_t* trial_walk = walk_buffers[2].data();
   std::size_t matched = 0;
   const std::size_t n = indices.size();
+  // Runs are counted where the indices are a list (screen content); lossy
+  // matching may leave a run early.
+  constexpr bool kRuns = !kLossy && std::is_same_v<Indices, IndexList>;
+  thread_local RunStrings runs;
+  if constexpr (kRuns) runs.Reset(clear_code);
+  // How many pixels from `from` on repeat its index, as far as the table
+  // holds such a run.
+  const auto run_at = [&](std::size_t from) {
+    const std::uint32_t c = indices[from];
+    const std::size_t end = std::min(n, from + runs.Longest(c));
+    std::size_t j = from + 1;
+    while (j < end && indices[j] == c) ++j;
+    return j - from;
+  };
   // The longest string the table holds that starts with each index: a
   // shorter string's successor that cannot run past the greedy one's need
   // not be walked (most of them, on screen content), which is what keeps
@@ -241,6 +279,12 @@ Outcome Encode(Indices indices, int min_code_size, std::vector<std::uint8_t>& ou
     std::uint32_t code = indices[from];
     codes[0] = static_cast<std::uint16_t>(code);
     std::size_t j = from + 1;
+    if constexpr (kRuns) {
+      const std::size_t run = run_at(from);
+      std::copy_n(runs.Codes(code), run, codes);
+      code = codes[run - 1];
+      j = from + run;
+    }
     for (; j < n; ++j) {
       std::uint32_t s = table.Find(code, indices[j]);
       if (!table.Has(s)) {
@@ -326,6 +370,7 @@ Outcome Encode(Indices indices, int min_code_size, std::vector<std::uint8_t>& ou
         // then never uses.
         if (!table.Has(slot)) {
           table.Set(slot, (prefix << 8) | c, static_cast<std::uint16_t>(next_code));
+          if constexpr (kRuns) runs.Added(prefix, c, static_cast<std::uint16_t>(next_code));
           if constexpr (kLookAhead) {
             const std::uint16_t length = static_cast<std::uint16_t>(length_of[prefix] + 1);
             const std::uint8_t first = first_of[prefix];
@@ -365,6 +410,7 @@ Outcome Encode(Indices indices, int min_code_size, std::vector<std::uint8_t>& ou
         table.Clear();
         if constexpr (kLossy) children.Clear(next_code);
         if constexpr (kLookAhead) longest_from.fill(1);
+        if constexpr (kRuns) runs.Reset(clear_code);
         width = min_code_size + 1;
         next_code = end_code + 1;
         full = false;
@@ -384,6 +430,21 @@ Outcome Encode(Indices indices, int min_code_size, std::vector<std::uint8_t>& ou
       if constexpr (kLookAhead) {
         beginnings[0] = static_cast<std::uint16_t>(c);
         matched = 1;
+        if constexpr (kRuns) {
+          const std::size_t run = run_at(i);
+          if (run > 1) {
+            std::copy_n(runs.Codes(c), run, beginnings);
+            matched = run;
+            prefix = beginnings[run - 1];
+            i += run - 1;
+          }
+        }
+      } else if constexpr (kRuns) {
+        const std::size_t run = run_at(i);
+        if (run > 1) {
+          prefix = runs.Code(c, run);
+          i += run - 1;
+        }
       }
     }
     writer.Put(prefix, width);
