@@ -159,6 +159,26 @@ class RunStrings {
   std::array<std::vector<std::uint16_t>, 256> codes_;
 };
 
+// How many indices from `from` on repeat its own, counting at most `most`:
+// eight at a time, as the runs worth counting are long.
+std::size_t RepeatsFrom(std::span<const std::uint8_t> indices, std::size_t from, std::size_t most) {
+  const std::uint8_t c = indices[from];
+  const std::size_t end = most > indices.size() - from ? indices.size() : from + most;
+  const std::uint64_t pattern = std::uint64_t{c} * 0x0101010101010101u;
+  std::size_t j = from + 1;
+  for (; j + 8 <= end; j += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, indices.data() + j, 8);
+    const std::uint64_t differ = word ^ pattern;
+    if (differ != 0) {
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(differ) : std::countl_zero(differ);
+      return j + static_cast<std::size_t>(bit / 8) - from;
+    }
+  }
+  while (j < end && indices[j] == c) ++j;
+  return j - from;
+}
+
 }  // namespace
 
 namespace {
@@ -251,12 +271,12 @@ Outcome Encode(Indices indices, int min_code_size, std::vector<std::uint8_t>& ou
   if constexpr (kRuns) runs.Reset(clear_code);
   // How many pixels from `from` on repeat its index, as far as the table
   // holds such a run.
-  const auto run_at = [&](std::size_t from) {
-    const std::uint32_t c = indices[from];
-    const std::size_t end = std::min(n, from + runs.Longest(c));
-    std::size_t j = from + 1;
-    while (j < end && indices[j] == c) ++j;
-    return j - from;
+  const auto run_at = [&](std::size_t from) -> std::size_t {
+    if constexpr (kRuns) {
+      return RepeatsFrom(indices.indices, from, runs.Longest(indices[from]));
+    } else {
+      return 1;
+    }
   };
   // The longest string the table holds that starts with each index: a
   // shorter string's successor that cannot run past the greedy one's need
