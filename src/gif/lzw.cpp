@@ -273,6 +273,8 @@ Outcome Encode(Indices indices, int min_code_size, std::vector<std::uint8_t>& ou
   // holds such a run.
   const auto run_at = [&](std::size_t from) -> std::size_t {
     if constexpr (kRuns) {
+      // Most strings (all, in dithered pictures) do not start a run.
+      if (from + 1 >= n || indices[from + 1] != indices[from]) return 1;
       return RepeatsFrom(indices.indices, from, runs.Longest(indices[from]));
     } else {
       return 1;
