@@ -142,8 +142,11 @@ class StringChildren {
 // matched by counting it instead of one look-up per pixel.
 class RunStrings {
  public:
-  void Reset(std::uint32_t roots) {
-    for (std::uint32_t c = 0; c < roots; ++c) codes_[c].assign(1, static_cast<std::uint16_t>(c));
+  // Every index, not only those below the clear code: an index out of
+  // range then makes a wrong picture, as it would without this, rather than
+  // a read of an empty list.
+  void Reset() {
+    for (std::uint32_t c = 0; c < codes_.size(); ++c) codes_[c].assign(1, static_cast<std::uint16_t>(c));
   }
   void Added(std::uint32_t prefix, std::uint32_t index, std::uint16_t code) {
     std::vector<std::uint16_t>& codes = codes_[index];
@@ -268,7 +271,7 @@ Outcome Encode(Indices indices, int min_code_size, std::vector<std::uint8_t>& ou
   // matching may leave a run early.
   constexpr bool kRuns = !kLossy && std::is_same_v<Indices, IndexList>;
   thread_local RunStrings runs;
-  if constexpr (kRuns) runs.Reset(clear_code);
+  if constexpr (kRuns) runs.Reset();
   // How many pixels from `from` on repeat its index, as far as the table
   // holds such a run.
   const auto run_at = [&](std::size_t from) -> std::size_t {
@@ -432,7 +435,7 @@ Outcome Encode(Indices indices, int min_code_size, std::vector<std::uint8_t>& ou
         table.Clear();
         if constexpr (kLossy) children.Clear(next_code);
         if constexpr (kLookAhead) longest_from.fill(1);
-        if constexpr (kRuns) runs.Reset(clear_code);
+        if constexpr (kRuns) runs.Reset();
         width = min_code_size + 1;
         next_code = end_code + 1;
         full = false;
