@@ -373,7 +373,9 @@ void Animation::AddFrame(std::span<const Pixel> pixels, int image_width, int ima
       spare_buffers_.erase(pick);
     }
   }
-  // Never shrunk, so that a later, larger box need not zero-fill it again.
+  // Never shrunk, so that a later, larger box rarely needs fresh pages. Not
+  // zero-filled either (PixelBuffer): the loop below writes every pixel of
+  // the box.
   if (job.region.pixels.size() < count) job.region.pixels.resize(count);
   // Unchanged pixels are marked (not in the first frame, which has nothing
   // below it). The picture may not reach the whole box: the rest stays as

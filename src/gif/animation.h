@@ -163,7 +163,7 @@ class Animation {
   std::deque<Frame> frames_;
   std::uint64_t first_frame_ = 0;
   std::uint64_t pending_bytes_ = 0;  // encoded bytes in frames_
-  std::vector<std::vector<Pixel>> spare_buffers_;
+  std::vector<PixelBuffer> spare_buffers_;
   EncodedStore store_;
   std::uint64_t written_bytes_ = 0;  // in store_, as far as its writer is done
   // The last frame is written before its delay is final: a recording cut

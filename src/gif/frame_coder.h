@@ -10,6 +10,7 @@
 #include "gif/image.h"
 #include "gif/exact_palette.h"
 #include "gif/nearest_colour.h"
+#include "gif/pixel_buffer.h"
 #include "gif/quantize.h"
 
 namespace ostrel::gif {
@@ -43,7 +44,7 @@ struct FrameRegion {
   int top = 0;
   int width = 0;
   int height = 0;
-  std::vector<Pixel> pixels;  // width x height (the vector may be longer)
+  PixelBuffer pixels;  // width x height (the vector may be longer; unset when sized)
   bool has_unchanged = false;
   DitherMode dither = DitherMode::kNone;
   int delay_cs = 10;  // how long the frame is shown: weighs what a half-drawn frame costs

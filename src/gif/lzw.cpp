@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "gif/exact_palette.h"
 #include "gif/nearest_colour.h"
@@ -135,6 +136,52 @@ class StringChildren {
   std::array<std::uint8_t, kMaxCodes> index_;
 };
 
+// The codes of the strings that repeat one index (c, cc, ccc, ...), per
+// index: a table is closed under prefixes, so all of them up to the longest
+// are there. A run of one colour (a page's margin, a blank line) is then
+// matched by counting it instead of one look-up per pixel.
+class RunStrings {
+ public:
+  // Every index, not only those below the clear code: an index out of
+  // range then makes a wrong picture, as it would without this, rather than
+  // a read of an empty list.
+  void Reset() {
+    for (std::uint32_t c = 0; c < codes_.size(); ++c) codes_[c].assign(1, static_cast<std::uint16_t>(c));
+  }
+  void Added(std::uint32_t prefix, std::uint32_t index, std::uint16_t code) {
+    std::vector<std::uint16_t>& codes = codes_[index];
+    if (codes.back() == prefix) codes.push_back(code);
+  }
+  // The longest run of `index` the table holds, in pixels.
+  std::size_t Longest(std::uint32_t index) const { return codes_[index].size(); }
+  std::uint16_t Code(std::uint32_t index, std::size_t length) const { return codes_[index][length - 1]; }
+  // Those codes, shortest first.
+  const std::uint16_t* Codes(std::uint32_t index) const { return codes_[index].data(); }
+
+ private:
+  std::array<std::vector<std::uint16_t>, 256> codes_;
+};
+
+// How many indices from `from` on repeat its own, counting at most `most`:
+// eight at a time, as the runs worth counting are long.
+std::size_t RepeatsFrom(std::span<const std::uint8_t> indices, std::size_t from, std::size_t most) {
+  const std::uint8_t c = indices[from];
+  const std::size_t end = most > indices.size() - from ? indices.size() : from + most;
+  const std::uint64_t pattern = std::uint64_t{c} * 0x0101010101010101u;
+  std::size_t j = from + 1;
+  for (; j + 8 <= end; j += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, indices.data() + j, 8);
+    const std::uint64_t differ = word ^ pattern;
+    if (differ != 0) {
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(differ) : std::countl_zero(differ);
+      return j + static_cast<std::size_t>(bit / 8) - from;
+    }
+  }
+  while (j < end && indices[j] == c) ++j;
+  return j - from;
+}
+
 }  // namespace
 
 namespace {
@@ -220,6 +267,36 @@ Outcome Encode(Indices indices, int min_code_size, std::vector<std::uint8_t>& ou
   std::uint16_t* trial_walk = walk_buffers[2].data();
   std::size_t matched = 0;
   const std::size_t n = indices.size();
+  // Runs are counted where the indices are a list (screen content); lossy
+  // matching may leave a run early.
+  constexpr bool kRuns = !kLossy && std::is_same_v<Indices, IndexList>;
+  thread_local RunStrings runs;
+  if constexpr (kRuns) runs.Reset();
+  // How many pixels from `from` on repeat its index, as far as the table
+  // holds such a run.
+  const auto run_at = [&](std::size_t from) -> std::size_t {
+    if constexpr (kRuns) {
+      // Most strings (all, in dithered pictures) do not start a run.
+      if (from + 1 >= n || indices[from + 1] != indices[from]) return 1;
+      return RepeatsFrom(indices.indices, from, runs.Longest(indices[from]));
+    } else {
+      return 1;
+    }
+  };
+  // The longest string the table holds that starts with each index: a
+  // shorter string's successor that cannot run past the greedy one's need
+  // not be walked (most of them, on screen content), which is what keeps
+  // the look-ahead from costing a second walk over every pixel.
+  thread_local std::array<std::uint16_t, kMaxCodes> length_of;
+  thread_local std::array<std::uint8_t, kMaxCodes> first_of;
+  thread_local std::array<std::uint16_t, 256> longest_from;
+  if constexpr (kLookAhead) {
+    for (std::uint32_t c = 0; c < clear_code; ++c) {
+      length_of[c] = 1;
+      first_of[c] = static_cast<std::uint8_t>(c);
+    }
+    longest_from.fill(1);
+  }
   // The longest string the table knows from pixel `from` on, taking each
   // pixel's alternative where its own index does not continue it, as the
   // codes of its beginnings. Returns its length.
@@ -227,6 +304,12 @@ Outcome Encode(Indices indices, int min_code_size, std::vector<std::uint8_t>& ou
     std::uint32_t code = indices[from];
     codes[0] = static_cast<std::uint16_t>(code);
     std::size_t j = from + 1;
+    if constexpr (kRuns) {
+      const std::size_t run = run_at(from);
+      std::copy_n(runs.Codes(code), run, codes);
+      code = codes[run - 1];
+      j = from + run;
+    }
     for (; j < n; ++j) {
       std::uint32_t s = table.Find(code, indices[j]);
       if (!table.Has(s)) {
@@ -273,6 +356,7 @@ Outcome Encode(Indices indices, int min_code_size, std::vector<std::uint8_t>& ou
           std::size_t take = matched;
           const std::size_t lowest = matched > kLookAheadStrings ? matched - kLookAheadStrings : 1;
           for (std::size_t k = matched - 1; k >= lowest && n - start > reach; --k) {
+            if (k + longest_from[indices[start + k]] <= reach) continue;
             const std::size_t length = walk(start + k, trial_walk);
             if (k + length > reach) {
               reach = k + length;
@@ -309,7 +393,17 @@ Outcome Encode(Indices indices, int min_code_size, std::vector<std::uint8_t>& ou
         // A string cut short may be followed by a pixel that continues it:
         // the decoder still gives that string a new code, which the coder
         // then never uses.
-        if (!table.Has(slot)) table.Set(slot, (prefix << 8) | c, static_cast<std::uint16_t>(next_code));
+        if (!table.Has(slot)) {
+          table.Set(slot, (prefix << 8) | c, static_cast<std::uint16_t>(next_code));
+          if constexpr (kRuns) runs.Added(prefix, c, static_cast<std::uint16_t>(next_code));
+          if constexpr (kLookAhead) {
+            const std::uint16_t length = static_cast<std::uint16_t>(length_of[prefix] + 1);
+            const std::uint8_t first = first_of[prefix];
+            length_of[next_code] = length;
+            first_of[next_code] = first;
+            longest_from[first] = std::max(longest_from[first], length);
+          }
+        }
         if constexpr (kLossy) children.Add(prefix, static_cast<std::uint8_t>(c), static_cast<std::uint16_t>(next_code));
         ++next_code;
         if (next_code > (1u << width) && width < 12) ++width;
@@ -340,6 +434,8 @@ Outcome Encode(Indices indices, int min_code_size, std::vector<std::uint8_t>& ou
         writer.Put(clear_code, width);
         table.Clear();
         if constexpr (kLossy) children.Clear(next_code);
+        if constexpr (kLookAhead) longest_from.fill(1);
+        if constexpr (kRuns) runs.Reset();
         width = min_code_size + 1;
         next_code = end_code + 1;
         full = false;
@@ -359,6 +455,21 @@ Outcome Encode(Indices indices, int min_code_size, std::vector<std::uint8_t>& ou
       if constexpr (kLookAhead) {
         beginnings[0] = static_cast<std::uint16_t>(c);
         matched = 1;
+        if constexpr (kRuns) {
+          const std::size_t run = run_at(i);
+          if (run > 1) {
+            std::copy_n(runs.Codes(c), run, beginnings);
+            matched = run;
+            prefix = beginnings[run - 1];
+            i += run - 1;
+          }
+        }
+      } else if constexpr (kRuns) {
+        const std::size_t run = run_at(i);
+        if (run > 1) {
+          prefix = runs.Code(c, run);
+          i += run - 1;
+        }
       }
     }
     writer.Put(prefix, width);

@@ -166,7 +166,19 @@ bool Cut(Box& a, Box& b, const Moments& m) {
 
 // Fills the inner cells of the moments with the histogram of the pixels
 // without kSkipBit, each weighted by HistogramWeight to the pixel before it.
-void HistogramOfPixels(std::span<const Pixel> pixels, Moments& m, std::size_t step) {
+// A pixel's colour cell and its histogram weight to the pixel before it (0
+// for a skipped pixel).
+inline void WeighPixel(Pixel p, Pixel before, std::int32_t& cell, std::int32_t& weight) {
+  const int r = static_cast<int>(RedOf(p)), g = static_cast<int>(GreenOf(p)), b = static_cast<int>(BlueOf(p));
+  const int d = std::abs(r - static_cast<int>(RedOf(before))) + std::abs(g - static_cast<int>(GreenOf(before))) +
+                std::abs(b - static_cast<int>(BlueOf(before)));
+  cell = static_cast<std::int32_t>(CellMap::ColourCell(p));
+  const int kept = static_cast<int>((p & kSkipBit) >> 24) - 1;  // 0 for a skipped pixel, else all ones
+  weight = static_cast<std::int32_t>(HistogramWeight(d)) & kept;
+}
+
+void HistogramOfPixels(std::span<const Pixel> pixels, Moments& m, HistogramSampling sampling) {
+  const std::size_t step = sampling == HistogramSampling::kEveryPixel ? 1 : 2;
   // Histogram on 5 bits per channel with exact first and second moments,
   // each pixel weighted by how smooth it is next to its left neighbour.
   // A cell's sums lie together, so that a pixel's additions touch one cache
@@ -198,24 +210,28 @@ void HistogramOfPixels(std::span<const Pixel> pixels, Moments& m, std::size_t st
         cell_of[0] = static_cast<std::int32_t>(CellMap::ColourCell(here[0]));
         weight_of[0] = (here[0] & kSkipBit) ? 0 : static_cast<std::int32_t>(HistogramWeight(0));
       }
-      for (std::size_t k = first; k < count; ++k) {
-        const Pixel p = here[k];
-        const Pixel before = here[static_cast<std::ptrdiff_t>(k) - 1];
-        const int r = static_cast<int>(RedOf(p)), g = static_cast<int>(GreenOf(p)), b = static_cast<int>(BlueOf(p));
-        const int d = std::abs(r - static_cast<int>(RedOf(before))) + std::abs(g - static_cast<int>(GreenOf(before))) +
-                      std::abs(b - static_cast<int>(BlueOf(before)));
-        cell_of[k] = static_cast<std::int32_t>(CellMap::ColourCell(p));
-        const int kept = static_cast<int>((p & kSkipBit) >> 24) - 1;  // 0 for a skipped pixel, else all ones
-        weight_of[k] = static_cast<std::int32_t>(HistogramWeight(d)) & kept;
+      // With a sample of every other pixel, only the sampled pixels are
+      // weighed: slot j of the block's arrays is pixel j x step.
+      const std::size_t sampled = (count + step - 1) / step;
+      if (step == 2) {
+        for (std::size_t j = first; j < sampled; ++j) {
+          const auto k = static_cast<std::ptrdiff_t>(2 * j);
+          WeighPixel(here[k], here[k - 1], cell_of[j], weight_of[j]);
+        }
+      } else {
+        for (std::size_t k = first; k < count; ++k) {
+          const auto at = static_cast<std::ptrdiff_t>(k);
+          WeighPixel(here[at], here[at - 1], cell_of[k], weight_of[k]);
+        }
       }
-      for (std::size_t k = 0; k < count; k += step) {
+      for (std::size_t j = 0; j < sampled; ++j) {
         // Skipped pixels come in long runs (what did not change around a
         // change): passing them over costs a well-predicted branch.
-        if (weight_of[k] == 0) continue;
-        const Pixel p = here[k];
+        if (weight_of[j] == 0) continue;
+        const Pixel p = here[j * step];
         const std::uint32_t r = RedOf(p), g = GreenOf(p), b = BlueOf(p);
-        const std::uint32_t w = static_cast<std::uint32_t>(weight_of[k]);
-        CellSums& cell = sums[static_cast<std::size_t>(cell_of[k])];
+        const std::uint32_t w = static_cast<std::uint32_t>(weight_of[j]);
+        CellSums& cell = sums[static_cast<std::size_t>(cell_of[j])];
         cell.w += w;
         cell.r += w * r;
         cell.g += w * g;
@@ -417,11 +433,11 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
   // 256 entries uses.
   if (cell_map != nullptr && max_colours > CellMap::kCrowded) sampling = HistogramSampling::kEveryPixel;
   Moments& m = ThreadMoments();
-  HistogramOfPixels(pixels, m, sampling == HistogramSampling::kEveryPixel ? 1 : 2);
+  HistogramOfPixels(pixels, m, sampling);
   if (sampling != HistogramSampling::kEveryPixel && !AnyCounted(m)) {
     // Every sampled pixel was skipped: the others may still need a palette.
     sampling = HistogramSampling::kEveryPixel;
-    HistogramOfPixels(pixels, m, 1);
+    HistogramOfPixels(pixels, m, sampling);
   }
   return PaletteFromHistogram(m, max_colours, enough_error, kmeans_passes, cell_map, sampling);
 }

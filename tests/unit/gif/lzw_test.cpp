@@ -114,6 +114,18 @@ std::vector<std::uint8_t> TextLines(int w, int h) {
   return v;
 }
 
+// A page: a text column between wide margins, blank lines between its
+// lines, so that most pixels lie in runs of the background longer than any
+// run the string table holds.
+std::vector<std::uint8_t> Page(int w, int h) {
+  const std::vector<std::uint8_t> text = TextLines(w / 3, h / 2);
+  std::vector<std::uint8_t> v(static_cast<std::size_t>(w) * h, 0);
+  for (int y = 0; y < h / 2; ++y)
+    for (int x = 0; x < w / 3; ++x)
+      v[static_cast<std::size_t>(2 * y) * w + w / 3 + x] = text[static_cast<std::size_t>(y) * (w / 3) + x];
+  return v;
+}
+
 TEST(Lzw, LookAheadCodesEveryPixelAsGiven) {
   // Tiny pictures (a first string with nothing after it, runs that repeat
   // the string just cut short), and text over several table fills.
@@ -123,11 +135,13 @@ TEST(Lzw, LookAheadCodesEveryPixelAsGiven) {
     int w, h;
   };
   const std::vector<std::uint8_t> text = TextLines(480, 320);
+  const std::vector<std::uint8_t> page = Page(1500, 600);
   std::vector<Case> cases = {{"one pixel", {2}, 1, 1},
                              {"two", {1, 1}, 2, 1},
                              {"a run", std::vector<std::uint8_t>(97, 3), 97, 1},
                              {"pairs", {0, 1, 0, 1, 0, 1, 0, 1, 1, 0, 1, 0, 0, 1, 1, 1}, 4, 4},
-                             {"text", text, 480, 320}};
+                             {"text", text, 480, 320},
+                             {"page", page, 1500, 600}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (const LzwClear clear : {LzwClear::kAtOnce, LzwClear::kAdaptive}) {
@@ -139,6 +153,7 @@ TEST(Lzw, LookAheadCodesEveryPixelAsGiven) {
         EXPECT_TRUE(filled) << "the text should fill the string table";
         EXPECT_NE(look_ahead, greedy) << "no string was cut short";
       }
+      EXPECT_EQ(DecodeIndices(greedy, c.w, c.h), c.indices);
       EXPECT_EQ(DecodeIndices(look_ahead, c.w, c.h), c.indices);
       std::vector<std::uint8_t> ours;
       ASSERT_TRUE(DecodeLzwImageData(look_ahead, c.indices.size(), ours));
