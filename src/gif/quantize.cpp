@@ -179,7 +179,7 @@ inline void WeighPixel(Pixel p, Pixel before, std::int32_t& cell, std::int32_t& 
 
 void HistogramOfPixels(std::span<const Pixel> pixels, Moments& m, HistogramSampling sampling) {
   const std::size_t step = sampling == HistogramSampling::kEveryPixel ? 1 : 2;
-  // Histogram on 5 bits per channel with exact first and second moments,
+  // Histogram on colour cells with exact first and second moments,
   // each pixel weighted by how smooth it is next to its left neighbour.
   // A cell's sums lie together, so that a pixel's additions touch one cache
   // line rather than five (the cells of a photograph fill more than L2), in
@@ -191,7 +191,7 @@ void HistogramOfPixels(std::span<const Pixel> pixels, Moments& m, HistogramSampl
   };
   constexpr std::size_t kChunk = std::size_t{1} << 21;  // 8 x 255 x kChunk < 2^32
   static_assert(8 * 255 * kChunk <= 0xFFFFFFFFu);
-  thread_local std::vector<CellSums> sums(std::size_t{1} << 15);
+  thread_local std::vector<CellSums> sums(CellMap::kSkippedCell);
   // Blocks of pixels in two passes: one that the compiler vectorises finds
   // each pixel's cell and weight (0 for skipped pixels), then one that adds
   // the pixels to their cells.
@@ -240,10 +240,11 @@ void HistogramOfPixels(std::span<const Pixel> pixels, Moments& m, HistogramSampl
       }
     }
     const bool first_chunk = chunk == 0;
-    for (int r = 0; r < 32; ++r)
-      for (int g = 0; g < 32; ++g)
-        for (int b = 0; b < 32; ++b) {
-          const CellSums& cell = sums[CellMap::ColourCell(MakePixel(r << 3, g << 3, b << 3))];
+    for (int r = 0; r < kCellLevels; ++r)
+      for (int g = 0; g < kCellLevels; ++g)
+        for (int b = 0; b < kCellLevels; ++b) {
+          const CellSums& cell = sums[CellIndex(static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(g),
+                                                    static_cast<std::uint32_t>(b))];
           const auto i = static_cast<std::size_t>(At(r + 1, g + 1, b + 1));
           if (first_chunk) {
             m.wt[i] = cell.w;
@@ -277,8 +278,9 @@ void HistogramOfColours(std::span<const ColourCount> colours, Moments& m) {
   for (const ColourCount& c : colours) {
     const std::uint64_t r = RedOf(c.colour), g = GreenOf(c.colour), b = BlueOf(c.colour);
     const std::uint64_t w = c.count;
-    const auto i = static_cast<std::size_t>(At(static_cast<int>(r >> 3) + 1, static_cast<int>(g >> 3) + 1,
-                                               static_cast<int>(b >> 3) + 1));
+    const auto i = static_cast<std::size_t>(At(static_cast<int>(LevelCell(static_cast<std::uint32_t>(r))) + 1,
+                                               static_cast<int>(LevelCell(static_cast<std::uint32_t>(g))) + 1,
+                                               static_cast<int>(LevelCell(static_cast<std::uint32_t>(b))) + 1));
     m.wt[i] += static_cast<std::int64_t>(w);
     m.mr[i] += static_cast<std::int64_t>(w * r);
     m.mg[i] += static_cast<std::int64_t>(w * g);
@@ -342,7 +344,7 @@ std::vector<Pixel> PaletteFromHistogram(Moments& m, int max_colours, double enou
 
   std::vector<Box> boxes(static_cast<std::size_t>(max_colours));
   std::vector<double> vv(static_cast<std::size_t>(max_colours), 0.0);
-  boxes[0] = {0, 32, 0, 32, 0, 32};
+  boxes[0] = {0, kCellLevels, 0, kCellLevels, 0, kCellLevels};
   std::vector<double> error(static_cast<std::size_t>(max_colours), 0.0);
   error[0] = Variance(boxes[0], m);
   double total_error = error[0];
@@ -454,14 +456,15 @@ void CellMap::MarkCrowded(std::span<const Pixel> palette) {
   if (palette.size() > kCrowded) return;
   // Entries in or next to each cell, counted up to 2.
   thread_local std::vector<std::uint8_t> near;
-  near.assign(std::size_t{1} << 15, 0);
+  near.assign(kSkippedCell, 0);
   for (const Pixel p : palette) {
-    const int r = static_cast<int>(RedOf(p) >> 3), g = static_cast<int>(GreenOf(p) >> 3),
-              b = static_cast<int>(BlueOf(p) >> 3);
-    for (int dr = std::max(r - 1, 0); dr <= std::min(r + 1, 31); ++dr)
-      for (int dg = std::max(g - 1, 0); dg <= std::min(g + 1, 31); ++dg)
-        for (int db = std::max(b - 1, 0); db <= std::min(b + 1, 31); ++db) {
-          std::uint8_t& n = near[static_cast<std::size_t>((dr << 10) | (dg << 5) | db)];
+    const int r = static_cast<int>(LevelCell(RedOf(p))), g = static_cast<int>(LevelCell(GreenOf(p))),
+              b = static_cast<int>(LevelCell(BlueOf(p)));
+    for (int dr = std::max(r - 1, 0); dr <= std::min(r + 1, kCellLevels - 1); ++dr)
+      for (int dg = std::max(g - 1, 0); dg <= std::min(g + 1, kCellLevels - 1); ++dg)
+        for (int db = std::max(b - 1, 0); db <= std::min(b + 1, kCellLevels - 1); ++db) {
+          std::uint8_t& n = near[CellIndex(static_cast<std::uint32_t>(dr), static_cast<std::uint32_t>(dg),
+                                      static_cast<std::uint32_t>(db))];
           n = static_cast<std::uint8_t>(std::min(n + 1, 2));
         }
   }
