@@ -168,15 +168,35 @@ bool Cut(Box& a, Box& b, const Moments& m) {
 // without kSkipBit, each weighted by HistogramWeight to the pixel before it.
 // A pixel's colour cell and its histogram weight to the pixel before it (0
 // for a skipped pixel).
+// A palette whose precision ends at its cells (a photograph mapped by a
+// CellMap) gets the cells that are finer near black. One that is refined on
+// the picture's distinct colours afterwards (a screen picture's) reaches any
+// shade near black that way; its cuts keep one cell below level 8, where
+// finer cells only moved them (measured on a desktop with a dark wallpaper:
+// 4 % more bytes for the same picture).
+enum class DarkCells { kFine, kOne };
+
+template <DarkCells kDark>
+constexpr std::uint32_t CutCell(Pixel p) {
+  if constexpr (kDark == DarkCells::kFine) {
+    return CellMap::ColourCell(p);
+  } else {
+    const auto level = [](std::uint32_t v) { return v < 8 ? 0 : LevelCell(v); };
+    return CellIndex(level((p >> 16) & 0xFFu), level((p >> 8) & 0xFFu), level(p & 0xFFu));
+  }
+}
+
+template <DarkCells kDark>
 inline void WeighPixel(Pixel p, Pixel before, std::int32_t& cell, std::int32_t& weight) {
   const int r = static_cast<int>(RedOf(p)), g = static_cast<int>(GreenOf(p)), b = static_cast<int>(BlueOf(p));
   const int d = std::abs(r - static_cast<int>(RedOf(before))) + std::abs(g - static_cast<int>(GreenOf(before))) +
                 std::abs(b - static_cast<int>(BlueOf(before)));
-  cell = static_cast<std::int32_t>(CellMap::ColourCell(p));
+  cell = static_cast<std::int32_t>(CutCell<kDark>(p));
   const int kept = static_cast<int>((p & kSkipBit) >> 24) - 1;  // 0 for a skipped pixel, else all ones
   weight = static_cast<std::int32_t>(HistogramWeight(d)) & kept;
 }
 
+template <DarkCells kDark>
 void HistogramOfPixels(std::span<const Pixel> pixels, Moments& m, HistogramSampling sampling) {
   const std::size_t step = sampling == HistogramSampling::kEveryPixel ? 1 : 2;
   // Histogram on colour cells with exact first and second moments,
@@ -207,7 +227,7 @@ void HistogramOfPixels(std::span<const Pixel> pixels, Moments& m, HistogramSampl
       // The first pixel counts as its own left neighbour (weight 8).
       const std::size_t first = start == 0 ? 1 : 0;
       if (first == 1) {
-        cell_of[0] = static_cast<std::int32_t>(CellMap::ColourCell(here[0]));
+        cell_of[0] = static_cast<std::int32_t>(CutCell<kDark>(here[0]));
         weight_of[0] = (here[0] & kSkipBit) ? 0 : static_cast<std::int32_t>(HistogramWeight(0));
       }
       // With a sample of every other pixel, only the sampled pixels are
@@ -216,12 +236,12 @@ void HistogramOfPixels(std::span<const Pixel> pixels, Moments& m, HistogramSampl
       if (step == 2) {
         for (std::size_t j = first; j < sampled; ++j) {
           const auto k = static_cast<std::ptrdiff_t>(2 * j);
-          WeighPixel(here[k], here[k - 1], cell_of[j], weight_of[j]);
+          WeighPixel<kDark>(here[k], here[k - 1], cell_of[j], weight_of[j]);
         }
       } else {
         for (std::size_t k = first; k < count; ++k) {
           const auto at = static_cast<std::ptrdiff_t>(k);
-          WeighPixel(here[at], here[at - 1], cell_of[k], weight_of[k]);
+          WeighPixel<kDark>(here[at], here[at - 1], cell_of[k], weight_of[k]);
         }
       }
       for (std::size_t j = 0; j < sampled; ++j) {
@@ -268,7 +288,8 @@ bool AnyCounted(const Moments& m) {
 }
 
 // The same from a picture's distinct colours, each with the summed
-// HistogramWeight of its pixels: the same sums, so the same palette.
+// HistogramWeight of its pixels: the same sums, so the same palette. Only
+// screen pictures' palettes are built this way (DarkCells::kOne).
 void HistogramOfColours(std::span<const ColourCount> colours, Moments& m) {
   std::fill(m.wt.begin(), m.wt.end(), 0);
   std::fill(m.mr.begin(), m.mr.end(), 0);
@@ -278,9 +299,10 @@ void HistogramOfColours(std::span<const ColourCount> colours, Moments& m) {
   for (const ColourCount& c : colours) {
     const std::uint64_t r = RedOf(c.colour), g = GreenOf(c.colour), b = BlueOf(c.colour);
     const std::uint64_t w = c.count;
-    const auto i = static_cast<std::size_t>(At(static_cast<int>(LevelCell(static_cast<std::uint32_t>(r))) + 1,
-                                               static_cast<int>(LevelCell(static_cast<std::uint32_t>(g))) + 1,
-                                               static_cast<int>(LevelCell(static_cast<std::uint32_t>(b))) + 1));
+    const std::uint32_t cell = CutCell<DarkCells::kOne>(c.colour);
+    const auto i = static_cast<std::size_t>(At(static_cast<int>(cell / (kCellLevels * kCellLevels)) + 1,
+                                               static_cast<int>(cell / kCellLevels % kCellLevels) + 1,
+                                               static_cast<int>(cell % kCellLevels) + 1));
     m.wt[i] += static_cast<std::int64_t>(w);
     m.mr[i] += static_cast<std::int64_t>(w * r);
     m.mg[i] += static_cast<std::int64_t>(w * g);
@@ -435,11 +457,18 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
   // 256 entries uses.
   if (cell_map != nullptr && max_colours > CellMap::kCrowded) sampling = HistogramSampling::kEveryPixel;
   Moments& m = ThreadMoments();
-  HistogramOfPixels(pixels, m, sampling);
+  const auto histogram = [&] {
+    if (cell_map != nullptr) {
+      HistogramOfPixels<DarkCells::kFine>(pixels, m, sampling);
+    } else {
+      HistogramOfPixels<DarkCells::kOne>(pixels, m, sampling);
+    }
+  };
+  histogram();
   if (sampling != HistogramSampling::kEveryPixel && !AnyCounted(m)) {
     // Every sampled pixel was skipped: the others may still need a palette.
     sampling = HistogramSampling::kEveryPixel;
-    HistogramOfPixels(pixels, m, sampling);
+    histogram();
   }
   return PaletteFromHistogram(m, max_colours, enough_error, kmeans_passes, cell_map, sampling);
 }
