@@ -168,18 +168,38 @@ bool Cut(Box& a, Box& b, const Moments& m) {
 // without kSkipBit, each weighted by HistogramWeight to the pixel before it.
 // A pixel's colour cell and its histogram weight to the pixel before it (0
 // for a skipped pixel).
+// A palette whose precision ends at its cells (a photograph mapped by a
+// CellMap) gets the cells that are finer near black. One that is refined on
+// the picture's distinct colours afterwards (a screen picture's) reaches any
+// shade near black that way; its cuts keep one cell below level 8, where
+// finer cells only moved them (measured on a desktop with a dark wallpaper:
+// 4 % more bytes for the same picture).
+enum class DarkCells { kFine, kOne };
+
+template <DarkCells kDark>
+constexpr std::uint32_t CutCell(Pixel p) {
+  if constexpr (kDark == DarkCells::kFine) {
+    return CellMap::ColourCell(p);
+  } else {
+    const auto level = [](std::uint32_t v) { return v < 8 ? 0 : LevelCell(v); };
+    return CellIndex(level((p >> 16) & 0xFFu), level((p >> 8) & 0xFFu), level(p & 0xFFu));
+  }
+}
+
+template <DarkCells kDark>
 inline void WeighPixel(Pixel p, Pixel before, std::int32_t& cell, std::int32_t& weight) {
   const int r = static_cast<int>(RedOf(p)), g = static_cast<int>(GreenOf(p)), b = static_cast<int>(BlueOf(p));
   const int d = std::abs(r - static_cast<int>(RedOf(before))) + std::abs(g - static_cast<int>(GreenOf(before))) +
                 std::abs(b - static_cast<int>(BlueOf(before)));
-  cell = static_cast<std::int32_t>(CellMap::ColourCell(p));
+  cell = static_cast<std::int32_t>(CutCell<kDark>(p));
   const int kept = static_cast<int>((p & kSkipBit) >> 24) - 1;  // 0 for a skipped pixel, else all ones
   weight = static_cast<std::int32_t>(HistogramWeight(d)) & kept;
 }
 
+template <DarkCells kDark>
 void HistogramOfPixels(std::span<const Pixel> pixels, Moments& m, HistogramSampling sampling) {
   const std::size_t step = sampling == HistogramSampling::kEveryPixel ? 1 : 2;
-  // Histogram on 5 bits per channel with exact first and second moments,
+  // Histogram on colour cells with exact first and second moments,
   // each pixel weighted by how smooth it is next to its left neighbour.
   // A cell's sums lie together, so that a pixel's additions touch one cache
   // line rather than five (the cells of a photograph fill more than L2), in
@@ -191,7 +211,7 @@ void HistogramOfPixels(std::span<const Pixel> pixels, Moments& m, HistogramSampl
   };
   constexpr std::size_t kChunk = std::size_t{1} << 21;  // 8 x 255 x kChunk < 2^32
   static_assert(8 * 255 * kChunk <= 0xFFFFFFFFu);
-  thread_local std::vector<CellSums> sums(std::size_t{1} << 15);
+  thread_local std::vector<CellSums> sums(CellMap::kSkippedCell);
   // Blocks of pixels in two passes: one that the compiler vectorises finds
   // each pixel's cell and weight (0 for skipped pixels), then one that adds
   // the pixels to their cells.
@@ -207,7 +227,7 @@ void HistogramOfPixels(std::span<const Pixel> pixels, Moments& m, HistogramSampl
       // The first pixel counts as its own left neighbour (weight 8).
       const std::size_t first = start == 0 ? 1 : 0;
       if (first == 1) {
-        cell_of[0] = static_cast<std::int32_t>(CellMap::ColourCell(here[0]));
+        cell_of[0] = static_cast<std::int32_t>(CutCell<kDark>(here[0]));
         weight_of[0] = (here[0] & kSkipBit) ? 0 : static_cast<std::int32_t>(HistogramWeight(0));
       }
       // With a sample of every other pixel, only the sampled pixels are
@@ -216,12 +236,12 @@ void HistogramOfPixels(std::span<const Pixel> pixels, Moments& m, HistogramSampl
       if (step == 2) {
         for (std::size_t j = first; j < sampled; ++j) {
           const auto k = static_cast<std::ptrdiff_t>(2 * j);
-          WeighPixel(here[k], here[k - 1], cell_of[j], weight_of[j]);
+          WeighPixel<kDark>(here[k], here[k - 1], cell_of[j], weight_of[j]);
         }
       } else {
         for (std::size_t k = first; k < count; ++k) {
           const auto at = static_cast<std::ptrdiff_t>(k);
-          WeighPixel(here[at], here[at - 1], cell_of[k], weight_of[k]);
+          WeighPixel<kDark>(here[at], here[at - 1], cell_of[k], weight_of[k]);
         }
       }
       for (std::size_t j = 0; j < sampled; ++j) {
@@ -240,10 +260,11 @@ void HistogramOfPixels(std::span<const Pixel> pixels, Moments& m, HistogramSampl
       }
     }
     const bool first_chunk = chunk == 0;
-    for (int r = 0; r < 32; ++r)
-      for (int g = 0; g < 32; ++g)
-        for (int b = 0; b < 32; ++b) {
-          const CellSums& cell = sums[CellMap::ColourCell(MakePixel(r << 3, g << 3, b << 3))];
+    for (int r = 0; r < kCellLevels; ++r)
+      for (int g = 0; g < kCellLevels; ++g)
+        for (int b = 0; b < kCellLevels; ++b) {
+          const CellSums& cell = sums[CellIndex(static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(g),
+                                                    static_cast<std::uint32_t>(b))];
           const auto i = static_cast<std::size_t>(At(r + 1, g + 1, b + 1));
           if (first_chunk) {
             m.wt[i] = cell.w;
@@ -267,7 +288,8 @@ bool AnyCounted(const Moments& m) {
 }
 
 // The same from a picture's distinct colours, each with the summed
-// HistogramWeight of its pixels: the same sums, so the same palette.
+// HistogramWeight of its pixels: the same sums, so the same palette. Only
+// screen pictures' palettes are built this way (DarkCells::kOne).
 void HistogramOfColours(std::span<const ColourCount> colours, Moments& m) {
   std::fill(m.wt.begin(), m.wt.end(), 0);
   std::fill(m.mr.begin(), m.mr.end(), 0);
@@ -277,8 +299,10 @@ void HistogramOfColours(std::span<const ColourCount> colours, Moments& m) {
   for (const ColourCount& c : colours) {
     const std::uint64_t r = RedOf(c.colour), g = GreenOf(c.colour), b = BlueOf(c.colour);
     const std::uint64_t w = c.count;
-    const auto i = static_cast<std::size_t>(At(static_cast<int>(r >> 3) + 1, static_cast<int>(g >> 3) + 1,
-                                               static_cast<int>(b >> 3) + 1));
+    const std::uint32_t cell = CutCell<DarkCells::kOne>(c.colour);
+    const auto i = static_cast<std::size_t>(At(static_cast<int>(cell / (kCellLevels * kCellLevels)) + 1,
+                                               static_cast<int>(cell / kCellLevels % kCellLevels) + 1,
+                                               static_cast<int>(cell % kCellLevels) + 1));
     m.wt[i] += static_cast<std::int64_t>(w);
     m.mr[i] += static_cast<std::int64_t>(w * r);
     m.mg[i] += static_cast<std::int64_t>(w * g);
@@ -342,7 +366,7 @@ std::vector<Pixel> PaletteFromHistogram(Moments& m, int max_colours, double enou
 
   std::vector<Box> boxes(static_cast<std::size_t>(max_colours));
   std::vector<double> vv(static_cast<std::size_t>(max_colours), 0.0);
-  boxes[0] = {0, 32, 0, 32, 0, 32};
+  boxes[0] = {0, kCellLevels, 0, kCellLevels, 0, kCellLevels};
   std::vector<double> error(static_cast<std::size_t>(max_colours), 0.0);
   error[0] = Variance(boxes[0], m);
   double total_error = error[0];
@@ -433,11 +457,18 @@ std::vector<Pixel> QuantizeColours(std::span<const Pixel> pixels, int max_colour
   // 256 entries uses.
   if (cell_map != nullptr && max_colours > CellMap::kCrowded) sampling = HistogramSampling::kEveryPixel;
   Moments& m = ThreadMoments();
-  HistogramOfPixels(pixels, m, sampling);
+  const auto histogram = [&] {
+    if (cell_map != nullptr) {
+      HistogramOfPixels<DarkCells::kFine>(pixels, m, sampling);
+    } else {
+      HistogramOfPixels<DarkCells::kOne>(pixels, m, sampling);
+    }
+  };
+  histogram();
   if (sampling != HistogramSampling::kEveryPixel && !AnyCounted(m)) {
     // Every sampled pixel was skipped: the others may still need a palette.
     sampling = HistogramSampling::kEveryPixel;
-    HistogramOfPixels(pixels, m, sampling);
+    histogram();
   }
   return PaletteFromHistogram(m, max_colours, enough_error, kmeans_passes, cell_map, sampling);
 }
@@ -454,14 +485,15 @@ void CellMap::MarkCrowded(std::span<const Pixel> palette) {
   if (palette.size() > kCrowded) return;
   // Entries in or next to each cell, counted up to 2.
   thread_local std::vector<std::uint8_t> near;
-  near.assign(std::size_t{1} << 15, 0);
+  near.assign(kSkippedCell, 0);
   for (const Pixel p : palette) {
-    const int r = static_cast<int>(RedOf(p) >> 3), g = static_cast<int>(GreenOf(p) >> 3),
-              b = static_cast<int>(BlueOf(p) >> 3);
-    for (int dr = std::max(r - 1, 0); dr <= std::min(r + 1, 31); ++dr)
-      for (int dg = std::max(g - 1, 0); dg <= std::min(g + 1, 31); ++dg)
-        for (int db = std::max(b - 1, 0); db <= std::min(b + 1, 31); ++db) {
-          std::uint8_t& n = near[static_cast<std::size_t>((dr << 10) | (dg << 5) | db)];
+    const int r = static_cast<int>(LevelCell(RedOf(p))), g = static_cast<int>(LevelCell(GreenOf(p))),
+              b = static_cast<int>(LevelCell(BlueOf(p)));
+    for (int dr = std::max(r - 1, 0); dr <= std::min(r + 1, kCellLevels - 1); ++dr)
+      for (int dg = std::max(g - 1, 0); dg <= std::min(g + 1, kCellLevels - 1); ++dg)
+        for (int db = std::max(b - 1, 0); db <= std::min(b + 1, kCellLevels - 1); ++db) {
+          std::uint8_t& n = near[CellIndex(static_cast<std::uint32_t>(dr), static_cast<std::uint32_t>(dg),
+                                      static_cast<std::uint32_t>(db))];
           n = static_cast<std::uint8_t>(std::min(n + 1, 2));
         }
   }

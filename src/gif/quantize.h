@@ -3,6 +3,7 @@
 // colours of screen content.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -13,7 +14,19 @@
 
 namespace ostrel::gif {
 
-// The palette entry for every colour cell (5 bits per channel) that the
+// Colour cells per channel, and a channel's cell for each level. Cells are
+// 8 levels wide, but 2 below level 8: there a shade one level off is an
+// error on a whole dark surface that shows (a night sky, a dark wallpaper:
+// structure similarity falls most where the mean is near zero), and a black
+// cell shared with shades up to 7 would draw black in their mean.
+inline constexpr int kCellLevels = 35;
+constexpr std::uint32_t LevelCell(std::uint32_t v) { return v < 8 ? v >> 1 : 3 + (v >> 3); }
+// The index of the cell of channel cells r, g, b.
+constexpr std::uint32_t CellIndex(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+  return (r * kCellLevels + g) * kCellLevels + b;
+}
+
+// The palette entry for every colour cell (see LevelCell) that the
 // quantised pixels fall in: a fast mapping for photographic pictures, where
 // the cell's pixels all take the entry nearest to their mean. Where entries
 // crowd closer than a cell (the shades of a smooth photograph), one entry per
@@ -21,20 +34,35 @@ namespace ostrel::gif {
 // one.
 class CellMap {
  public:
-  static constexpr int kSide = 33;  // 32 levels per channel plus a zero plane for the cumulative moments
+  static constexpr int kSide = kCellLevels + 1;  // plus a zero plane for the cumulative moments
   static constexpr int At(int r, int g, int b) { return (r * kSide + g) * kSide + b; }
   // Maps every pixel, those with kSkipBit to `skipped_index`. `nearest` (on
   // the same palette) maps the pixels of crowded cells.
   void Map(std::span<const Pixel> pixels, std::uint8_t skipped_index, std::uint8_t* out, NearestColour& nearest);
   // The entry of every pixel is ByCell()[CellOf(pixel)] after SetSkipped,
-  // except in crowded cells. The table is indexed by the colour's top 5 bits
-  // per channel as they lie in the pixel: a few shifts and masks per pixel
-  // instead of multiplications.
-  static constexpr std::uint32_t kSkippedCell = std::uint32_t{1} << 15;
+  // except in crowded cells.
+  static constexpr std::uint32_t kSkippedCell = std::uint32_t{kCellLevels * kCellLevels * kCellLevels};
+  // Each channel's share of the cell index, for each level.
+  static constexpr std::array<std::array<std::uint16_t, 256>, 3> kCellPart = [] {
+    std::array<std::array<std::uint16_t, 256>, 3> part{};
+    for (std::uint32_t v = 0; v < 256; ++v) {
+      part[0][v] = static_cast<std::uint16_t>(CellIndex(LevelCell(v), 0, 0));
+      part[1][v] = static_cast<std::uint16_t>(CellIndex(0, LevelCell(v), 0));
+      part[2][v] = static_cast<std::uint16_t>(CellIndex(0, 0, LevelCell(v)));
+    }
+    return part;
+  }();
+  // Arithmetic, so that the loops that find many pixels' cells vectorise.
   static constexpr std::uint32_t ColourCell(Pixel p) {
-    return ((p >> 9) & 0x7C00u) | ((p >> 6) & 0x3E0u) | ((p >> 3) & 0x1Fu);
+    return CellIndex(LevelCell((p >> 16) & 0xFFu), LevelCell((p >> 8) & 0xFFu), LevelCell(p & 0xFFu));
   }
-  static constexpr std::uint32_t CellOf(Pixel p) { return (p & kSkipBit) ? kSkippedCell : ColourCell(p); }
+  // The same cell by look-ups, for a pixel's skip bit too: cheaper where
+  // pixels are taken one at a time, as the LZW coder takes them.
+  static constexpr std::uint32_t CellOf(Pixel p) {
+    if (p & kSkipBit) return kSkippedCell;
+    return kCellPart[0][(p >> 16) & 0xFFu] + kCellPart[1][(p >> 8) & 0xFFu] + kCellPart[2][p & 0xFFu];
+  }
+
   void SetSkipped(std::uint8_t skipped_index) { index_[kSkippedCell] = skipped_index; }
   std::span<const std::uint8_t> ByCell() const { return index_; }
   bool AnyCrowded() const { return any_crowded_; }
@@ -42,11 +70,13 @@ class CellMap {
   // has no spare value for it, and its cells are mapped whole.
   static constexpr std::uint8_t kCrowded = 0xFF;
   // The entry of pixel `p` in `cell`, whose table value is `cell_entry`:
-  // the pixel of a crowded cell is looked up on its own.
+  // the pixel of a crowded cell is looked up on its own, exactly: the
+  // entries there lie closer than the approximate look-up's error, which
+  // would draw a black surface in the grey entry next to black.
   static std::uint8_t EntryOf(Pixel p, std::uint32_t cell, std::uint8_t cell_entry, NearestColour& nearest) {
     if (cell_entry != kCrowded || cell == kSkippedCell) [[likely]]
       return cell_entry;
-    return nearest.Find(p);
+    return nearest.FindExact(p);
   }
   // One more entry past the cells, for skipped pixels.
   void Reset() {
@@ -66,7 +96,7 @@ class CellMap {
   // `cell` as At gives it, each channel's level plus one.
   void Set(int cell, std::uint8_t entry) {
     const int r = cell / (kSide * kSide) - 1, g = cell / kSide % kSide - 1, b = cell % kSide - 1;
-    index_[static_cast<std::size_t>((r << 10) | (g << 5) | b)] = entry;
+    index_[CellIndex(static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(g), static_cast<std::uint32_t>(b))] = entry;
   }
 
  private:

@@ -123,6 +123,36 @@ TEST(CellMap, TextureInsideOneColourCellSurvivesBetweenCloseEntries) {
   EXPECT_EQ(indices[checker + 1], indices[dark]);  // 81
 }
 
+TEST(CellMap, ABlackSurfaceStaysBlackAmongFaintDarkShades) {
+  // A night sky: half its pixels black, the others faint shades of 0..6,
+  // above a bright gradient. Drawn in the mean of those dark shades, one
+  // level grey, the whole surface would be off where an offset shows most.
+  const int w = 128, h = 96;
+  std::vector<Pixel> pixels;
+  std::mt19937 rng(5);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (y < 72) {
+        pixels.push_back(rng() % 2 == 0 ? MakePixel(rng() % 7, rng() % 7, rng() % 7) : 0);
+      } else {
+        pixels.push_back(MakePixel(40 + x, 60 + (y - 72) * 4, 200 - x));
+      }
+    }
+  CellMap cells;
+  const std::vector<Pixel> palette = QuantizeColours(pixels, 32, 0, 1, &cells);
+  NearestColour nearest(palette);
+  std::vector<std::uint8_t> indices(pixels.size());
+  cells.Map(pixels, 0, indices.data(), nearest);
+  std::size_t black = 0, drawn_black = 0;
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    if (pixels[i] != 0) continue;
+    ++black;
+    drawn_black += palette[indices[i]] == 0 ? 1 : 0;
+  }
+  ASSERT_GT(black, 0u);
+  EXPECT_EQ(drawn_black, black);
+}
+
 TEST(CellMap, SampledHistogramStillMapsColoursOnlyUnsampledPixelsHave) {
   // Every other pixel builds the palette: red and green fill the sampled
   // pixels, the others hold a dark red and a dark green that the sample
