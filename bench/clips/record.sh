@@ -18,10 +18,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 pages=$here/pages
 
-all_clips=(web-article photo-pan editor sheet-edit slideshow tui desktop-idle)
-declare -A set=([web-article]=TUNE [photo-pan]=TUNE [editor]=TUNE [sheet-edit]=HELD-OUT [slideshow]=HELD-OUT [tui]=HELD-OUT [desktop-idle]=HELD-OUT)
-declare -A size=([web-article]=1280x720 [photo-pan]=800x600 [editor]=1280x720 [sheet-edit]=1280x720 [slideshow]=800x600 [tui]=800x600 [desktop-idle]=1280x720)
-declare -A frames=([web-article]=100 [photo-pan]=90 [editor]=100 [sheet-edit]=100 [slideshow]=100 [tui]=100 [desktop-idle]=100)
+all_clips=(web-article photo-pan editor sheet-edit slideshow tui desktop-idle desktop-dark desktop-photo)
+declare -A set=([web-article]=TUNE [photo-pan]=TUNE [editor]=TUNE [sheet-edit]=HELD-OUT [slideshow]=HELD-OUT [tui]=HELD-OUT [desktop-idle]=TUNE [desktop-dark]=HELD-OUT [desktop-photo]=HELD-OUT)
+declare -A size=([web-article]=1280x720 [photo-pan]=800x600 [editor]=1280x720 [sheet-edit]=1280x720 [slideshow]=800x600 [tui]=800x600 [desktop-idle]=1280x720 [desktop-dark]=1280x720 [desktop-photo]=1280x720)
+declare -A frames=([web-article]=100 [photo-pan]=90 [editor]=100 [sheet-edit]=100 [slideshow]=100 [tui]=100 [desktop-idle]=100 [desktop-dark]=100 [desktop-photo]=100)
 declare -A about=(
   [web-article]="a long article in a browser window (tab strip, toolbar): headings, paragraphs, a checklist, a striped table, a syntax-coloured code block, a drawn picture with gradients, a note box; wheel scrolling in bursts with pauses"
   [photo-pan]="a photograph (mate-backgrounds Dune.jpg) in an image viewer: fitted, zoomed in step by step, dragged (panned) both ways, zoomed out"
@@ -30,9 +30,16 @@ declare -A about=(
   [slideshow]="five photographs (mate-backgrounds) shown fitted on black with a caption bar, each held 1.5 s and cross-faded over 0.7 s into the next"
   [tui]="dialog in an xterm: a checklist ticked, a menu walked through, a long text scrolled line by line and by page, a yes/no box"
   [desktop-idle]="a still desktop: a smooth many-colour wallpaper (mate-backgrounds Ubuntu-Mate-Cold), a ticking analogue clock, an xterm where a few commands are typed; long stretches where only the clock moves"
+  [desktop-dark]="the same scene on a nearly black smooth wallpaper (mate-backgrounds Ubuntu-Mate-Dark), the windows elsewhere"
+  [desktop-photo]="the same scene on a photograph with bright smooth gradients (mate-backgrounds Aqua.jpg), the windows elsewhere"
 )
 photos=(/usr/share/backgrounds/mate/nature/{Dune,RainDrops,Storm,TwoWings,LadyBird}.jpg)
-wallpaper=/usr/share/backgrounds/mate/desktop/Ubuntu-Mate-Cold-no-logo.png
+declare -A wallpaper=([desktop-idle]=/usr/share/backgrounds/mate/desktop/Ubuntu-Mate-Cold-no-logo.png
+  [desktop-dark]=/usr/share/backgrounds/mate/desktop/Ubuntu-Mate-Dark-no-logo.png
+  [desktop-photo]=/usr/share/backgrounds/mate/nature/Aqua.jpg)
+# Where the xterm and the clock stand on each desktop.
+declare -A desk_xterm=([desktop-idle]=+48+48 [desktop-dark]=+420+300 [desktop-photo]=+600+80)
+declare -A desk_clock=([desktop-idle]=-24+24 [desktop-dark]=+40+40 [desktop-photo]=+60+480)
 
 # ---- inside the X server: one scene ----------------------------------------
 started=()
@@ -137,9 +144,9 @@ step_tui() {
   esac
 }
 
-step_desktop-idle() {
+step_desktop() {
   case $1 in
-    1) xdotool mousemove 400 200 ;; # over the xterm: without a window manager, focus follows the pointer
+    1) xdotool mousemove "$2" "$3" ;; # over the xterm: without a window manager, focus follows the pointer
     20) type_text "ls /usr/share | head -n 12"; key Return ;;
     50) type_text "df -h /"; key Return ;;
     75) type_text "date"; key Return ;;
@@ -193,16 +200,19 @@ scene() { # NAME DIR
       tui_script >"$dir/.log/tui.sh"
       start xterm -fa "DejaVu Sans Mono" -fs 11 -tn xterm-256color -geometry +0+0 -e bash "$dir/.log/tui.sh"
       win=$(wait_window xterm); xdotool windowsize "$win" "$w" "$h"; sleep 2 ;;
-    desktop-idle)
-      feh --no-fehbg --bg-fill "$wallpaper"
-      start xclock -analog -update 1 -geometry 150x150-24+24
-      start xterm -fa "DejaVu Sans Mono" -fs 10 -geometry 80x18+48+48 -e env PS1='user@desk:~$ ' bash --norc --noprofile
+    desktop-*)
+      feh --no-fehbg --bg-fill "${wallpaper[$name]}"
+      start xclock -analog -update 1 -geometry "150x150${desk_clock[$name]}"
+      start xterm -fa "DejaVu Sans Mono" -fs 10 -geometry "80x18${desk_xterm[$name]}" -e env PS1='user@desk:~$ ' bash --norc --noprofile
       wait_window xclock >/dev/null; wait_window xterm >/dev/null; sleep 2 ;;
   esac
   local n=${frames[$name]} i
   : >"$dir/delays.txt"
   for ((i = 1; i <= n; i++)); do
-    "step_$name" "$i"
+    case $name in
+      desktop-*) IFS=+ read -r _ x y <<<"${desk_xterm[$name]}"; step_desktop "$i" $((x + 200)) $((y + 100)) ;;
+      *) "step_$name" "$i" ;;
+    esac
     sleep "$settle_s"
     shoot "$i"
     echo 10 >>"$dir/delays.txt"
@@ -219,7 +229,7 @@ out=${OSTREL_CLIPS:-/work/clips}
 clips=("$@")
 [ ${#clips[@]} -gt 0 ] || clips=("${all_clips[@]}")
 for c in "${clips[@]}"; do [ -n "${size[$c]:-}" ] || { echo "unknown clip $c (known: ${all_clips[*]})" >&2; exit 2; }; done
-for p in "${photos[@]}" "$wallpaper"; do [ -f "$p" ] || { echo "no $p: install deps/apt-bench.txt" >&2; exit 1; }; done
+for p in "${photos[@]}" "${wallpaper[@]}"; do [ -f "$p" ] || { echo "no $p: install deps/apt-bench.txt" >&2; exit 1; }; done
 mkdir -p "$out"
 for c in "${clips[@]}"; do
   echo "recording $c" >&2
