@@ -164,10 +164,6 @@ bool Cut(Box& a, Box& b, const Moments& m) {
   return true;
 }
 
-// Fills the inner cells of the moments with the histogram of the pixels
-// without kSkipBit, each weighted by HistogramWeight to the pixel before it.
-// A pixel's colour cell and its histogram weight to the pixel before it (0
-// for a skipped pixel).
 // A palette whose precision ends at its cells (a photograph mapped by a
 // CellMap) gets the cells that are finer near black. One that is refined on
 // the picture's distinct colours afterwards (a screen picture's) reaches any
@@ -176,16 +172,19 @@ bool Cut(Box& a, Box& b, const Moments& m) {
 // 4 % more bytes for the same picture).
 enum class DarkCells { kFine, kOne };
 
+// A channel's cell for the cuts (see DarkCells).
 template <DarkCells kDark>
-constexpr std::uint32_t CutCell(Pixel p) {
-  if constexpr (kDark == DarkCells::kFine) {
-    return CellMap::ColourCell(p);
-  } else {
-    const auto level = [](std::uint32_t v) { return v < 8 ? 0 : LevelCell(v); };
-    return CellIndex(level((p >> 16) & 0xFFu), level((p >> 8) & 0xFFu), level(p & 0xFFu));
-  }
+constexpr std::uint32_t CutLevel(std::uint32_t v) {
+  return kDark == DarkCells::kOne && v < 8 ? 0 : LevelCell(v);
 }
 
+template <DarkCells kDark>
+constexpr std::uint32_t CutCell(Pixel p) {
+  return CellIndex(CutLevel<kDark>((p >> 16) & 0xFFu), CutLevel<kDark>((p >> 8) & 0xFFu), CutLevel<kDark>(p & 0xFFu));
+}
+
+// A pixel's cell for the cuts and its histogram weight to the pixel before
+// it (0 for a skipped pixel).
 template <DarkCells kDark>
 inline void WeighPixel(Pixel p, Pixel before, std::int32_t& cell, std::int32_t& weight) {
   const int r = static_cast<int>(RedOf(p)), g = static_cast<int>(GreenOf(p)), b = static_cast<int>(BlueOf(p));
@@ -196,6 +195,8 @@ inline void WeighPixel(Pixel p, Pixel before, std::int32_t& cell, std::int32_t& 
   weight = static_cast<std::int32_t>(HistogramWeight(d)) & kept;
 }
 
+// Fills the inner cells of the moments with the histogram of the pixels
+// without kSkipBit, each weighted by HistogramWeight to the pixel before it.
 template <DarkCells kDark>
 void HistogramOfPixels(std::span<const Pixel> pixels, Moments& m, HistogramSampling sampling) {
   const std::size_t step = sampling == HistogramSampling::kEveryPixel ? 1 : 2;
@@ -299,10 +300,10 @@ void HistogramOfColours(std::span<const ColourCount> colours, Moments& m) {
   for (const ColourCount& c : colours) {
     const std::uint64_t r = RedOf(c.colour), g = GreenOf(c.colour), b = BlueOf(c.colour);
     const std::uint64_t w = c.count;
-    const std::uint32_t cell = CutCell<DarkCells::kOne>(c.colour);
-    const auto i = static_cast<std::size_t>(At(static_cast<int>(cell / (kCellLevels * kCellLevels)) + 1,
-                                               static_cast<int>(cell / kCellLevels % kCellLevels) + 1,
-                                               static_cast<int>(cell % kCellLevels) + 1));
+    const auto level = [](std::uint64_t v) {
+      return static_cast<int>(CutLevel<DarkCells::kOne>(static_cast<std::uint32_t>(v))) + 1;
+    };
+    const auto i = static_cast<std::size_t>(At(level(r), level(g), level(b)));
     m.wt[i] += static_cast<std::int64_t>(w);
     m.mr[i] += static_cast<std::int64_t>(w * r);
     m.mg[i] += static_cast<std::int64_t>(w * g);
