@@ -618,12 +618,28 @@ EncodedRegion EncodeLocalBest(const FrameRegion& region, int colour_limit, std::
   return enc;
 }
 
-// The frame drawn with the global table, when every changed pixel keeps the
-// colour the local palette gives it (exact frames) or loses little more
-// (quantised screen content: at most four times the error).
-// Returns false when the global table does not fit or its data would exceed
-// `limit` bytes.
+// How the frame codes with a palette of its own, which the global table
+// has to beat.
+struct LocalCoding {
+  bool exact = false;
+  std::uint64_t error = 0;  // summed squared error of the changed pixels
+  std::size_t bytes = 0;    // table and data; the byte limit when over it
+};
+
+// Quantised screen content may take the global table when it loses little
+// more than its own palette (at most four times the error), or when it saves
+// more bytes than its extra error is worth. The second case is a small
+// box of many shades (a pointer over a wallpaper, a spinner): its own
+// palette is near exact, so four times its error is still nothing, while
+// its table costs more than drawing a few pixels in the global table's
+// shades a level or two off.
 constexpr std::uint64_t kSharedErrorNum = 4, kSharedErrorDen = 1;
+
+bool SharedWorthItsError(std::uint64_t error, std::size_t bytes, const LocalCoding& local) {
+  return error <= local.error * kSharedErrorNum / kSharedErrorDen ||
+         static_cast<double>(bytes) + static_cast<double>(error) / kErrorPerByte <
+             static_cast<double>(local.bytes) + static_cast<double>(local.error) / kErrorPerByte;
+}
 
 // Turns indices into the global table's coder order (`t` transparent) into
 // its file order, with the first entry the image shows nowhere as the
@@ -657,7 +673,11 @@ int MinCodeSize(std::span<const std::uint8_t> indices, std::span<const std::uint
   return std::max(2, TableBits(std::size_t{top} + 1));
 }
 
-bool EncodeShared(const FrameRegion& region, const SharedPalette& shared, bool need_exact, std::uint64_t local_error,
+// The frame drawn with the global table, when every changed pixel keeps the
+// colour the local palette gives it (exact frames) or the error is worth it
+// (SharedWorthItsError). Returns false when the global table does not fit or
+// its data would exceed `limit` bytes.
+bool EncodeShared(const FrameRegion& region, const SharedPalette& shared, const LocalCoding& local,
                   std::size_t limit, EncodedRegion& enc, LzwRetry& retry) {
   const std::size_t n = static_cast<std::size_t>(region.width) * static_cast<std::size_t>(region.height);
   const std::span<const Pixel> pixels(region.pixels.data(), n);
@@ -669,14 +689,17 @@ bool EncodeShared(const FrameRegion& region, const SharedPalette& shared, bool n
   alternatives.resize(region.has_unchanged ? n : 0);
   ExactIndex index(colours);
   NearestColour nearest(colours);
-  const std::uint64_t error_limit = local_error * kSharedErrorNum / kSharedErrorDen;
+  // Beyond this no data size can make up for the error.
+  const std::uint64_t error_limit =
+      std::max(local.error * kSharedErrorNum / kSharedErrorDen,
+               local.error + static_cast<std::uint64_t>(static_cast<double>(local.bytes) * kErrorPerByte));
   std::uint64_t error = 0;
   const bool fits = MapPixels(
       pixels, region.width, t, [&](Pixel p) { return index.Find(p); },
       [&](Pixel p) {
         const int own = index.Find(p);
         if (own >= 0) return own;
-        if (need_exact) return -1;
+        if (local.exact) return -1;
         const std::uint8_t nearest_index = nearest.FindExact(p);
         error += SquaredDistance(p, colours[nearest_index]);
         return error > error_limit ? -1 : static_cast<int>(nearest_index);
@@ -698,6 +721,7 @@ bool EncodeShared(const FrameRegion& region, const SharedPalette& shared, bool n
                 limit)) {
     return false;
   }
+  if (!SharedWorthItsError(error, lzw_out.size(), local)) return false;
   enc.image_data.assign(lzw_out.begin(), lzw_out.end());
   return true;
 }
@@ -731,7 +755,9 @@ EncodedRegion ChooseEncoding(const FrameRegion& region, LzwRetry& retry, std::si
       enc.image_data.empty() ? limit : std::min(limit, enc.image_data.size() + enc.colour_table.size() - 1);
   EncodedRegion shared;
   LzwRetry shared_retry;
-  if (EncodeShared(region, *region.shared, enc.exact, error, shared_limit, shared, shared_retry)) {
+  const LocalCoding local{enc.exact, error,
+                          enc.image_data.empty() ? limit : enc.image_data.size() + enc.colour_table.size()};
+  if (EncodeShared(region, *region.shared, local, shared_limit, shared, shared_retry)) {
     retry = shared_retry;
     return shared;
   }

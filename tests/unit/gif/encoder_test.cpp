@@ -201,6 +201,46 @@ TEST(GifRoundTrip, ASpinnerSharesTheGlobalTableOnceTheFileIsSaved) {
   }
 }
 
+TEST(GifRoundTrip, APointerOverAWallpaperIsDrawnWithTheGlobalTable) {
+  // A desktop: a smooth wallpaper of thousands of shades and a black and
+  // white window. A pointer moves over the wallpaper; each of its boxes
+  // shows the pointer and the wallpaper it uncovers, some hundred shades
+  // that a table of its own would hold nearly exactly. The first frame's
+  // table holds them a level or two off, which costs far less than a table
+  // in every image.
+  const int w = 200, h = 120;
+  DecodedImage desktop = Solid(w, h, 0);
+  std::mt19937 rng(3);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int n = static_cast<int>(rng() % 3) - 1;
+      desktop.pixels[static_cast<std::size_t>(y) * w + x] = MakePixel(40 + x * 150 / w + n, 60 + y * 60 / h + n, 140 + n);
+    }
+  for (int y = 80; y < 115; ++y)
+    for (int x = 120; x < 195; ++x)
+      desktop.pixels[static_cast<std::size_t>(y) * w + x] =
+          (y % 6 < 2 && x % 4 != 0) ? MakePixel(0, 0, 0) : MakePixel(255, 255, 255);
+  std::vector<DecodedImage> frames = {desktop};
+  for (int i = 0; i < 8; ++i) {
+    DecodedImage f = desktop;
+    const int left = 20 + 9 * i, top = 15 + 5 * i;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x <= y * 2 / 3 && x < 11; ++x)
+        f.pixels[static_cast<std::size_t>(top + y) * w + left + x] =
+            (x == 0 || x == y * 2 / 3 || y == 15) ? MakePixel(0, 0, 0) : MakePixel(255, 255, 255);
+    frames.push_back(std::move(f));
+  }
+  const DecodedGif gif = EncodeAll(frames, std::vector<int>(frames.size(), 10));
+  ASSERT_TRUE(gif.ok);
+  ASSERT_EQ(gif.frames.size(), frames.size());
+  // The pointer's moves cost the picture hardly anything.
+  const double first_psnr = Psnr(gif.frames[0].pixels, frames[0].pixels);
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_FALSE(gif.local_table[i]) << "frame " << i;
+    EXPECT_GT(Psnr(gif.frames[i].pixels, frames[i].pixels), first_psnr - 0.5) << "frame " << i;
+  }
+}
+
 TEST(GifRoundTrip, ASmallPictureOfManyShadesTakesAFewOfThemAndStaysClose) {
   // A spinner: a ring of some 200 greys, a few hundred pixels, over a page
   // of few colours. All its shades would take a 256-entry table, bigger
