@@ -622,8 +622,9 @@ EncodedRegion EncodeLocalBest(const FrameRegion& region, int colour_limit, std::
 // has to beat.
 struct LocalCoding {
   bool exact = false;
-  std::uint64_t error = 0;  // summed squared error of the changed pixels
-  std::size_t bytes = 0;    // table and data; the byte limit when over it
+  std::uint64_t error = 0;     // summed squared error of the changed pixels
+  std::size_t bytes = 0;       // table and data; the byte limit when over it
+  std::size_t table_bytes = 0;
 };
 
 // Quantised screen content may take the global table when it loses little
@@ -634,6 +635,7 @@ struct LocalCoding {
 // its table costs more than drawing a few pixels in the global table's
 // shades a level or two off.
 constexpr std::uint64_t kSharedErrorNum = 4, kSharedErrorDen = 1;
+constexpr std::size_t kSharedTableShare = 4;
 
 bool SharedWorthItsError(std::uint64_t error, std::size_t bytes, const LocalCoding& local) {
   return error <= local.error * kSharedErrorNum / kSharedErrorDen ||
@@ -689,10 +691,17 @@ bool EncodeShared(const FrameRegion& region, const SharedPalette& shared, const 
   alternatives.resize(region.has_unchanged ? n : 0);
   ExactIndex index(colours);
   NearestColour nearest(colours);
-  // Beyond this no data size can make up for the error.
+  // The global table's data is seldom much shorter than the local one's, so
+  // the error its table's bytes can pay for (twice over) bounds the mapping;
+  // and only where that table is a good part of the bytes: mapping pages of
+  // text to the end only to throw them away cost a terminal recording 3 %
+  // more instructions.
+  const bool table_weighs = local.table_bytes * kSharedTableShare > local.bytes - local.table_bytes;
   const std::uint64_t error_limit =
-      std::max(local.error * kSharedErrorNum / kSharedErrorDen,
-               local.error + static_cast<std::uint64_t>(static_cast<double>(local.bytes) * kErrorPerByte));
+      table_weighs ? std::max(local.error * kSharedErrorNum / kSharedErrorDen,
+                              local.error + static_cast<std::uint64_t>(2 * static_cast<double>(local.table_bytes) *
+                                                                       kErrorPerByte))
+                   : local.error * kSharedErrorNum / kSharedErrorDen;
   std::uint64_t error = 0;
   const bool fits = MapPixels(
       pixels, region.width, t, [&](Pixel p) { return index.Find(p); },
@@ -756,7 +765,8 @@ EncodedRegion ChooseEncoding(const FrameRegion& region, LzwRetry& retry, std::si
   EncodedRegion shared;
   LzwRetry shared_retry;
   const LocalCoding local{enc.exact, error,
-                          enc.image_data.empty() ? limit : enc.image_data.size() + enc.colour_table.size()};
+                          enc.image_data.empty() ? limit : enc.image_data.size() + enc.colour_table.size(),
+                          enc.colour_table.size()};
   if (EncodeShared(region, *region.shared, local, shared_limit, shared, shared_retry)) {
     retry = shared_retry;
     return shared;
