@@ -115,8 +115,10 @@ bool MapPixels(std::span<const Pixel> pixels, int width, int t, Own&& own, Chang
   return true;
 }
 
-// Palette size for photographic frames: 150 colours keep mean SSIM on video
-// content well above a global-palette encoder's while LZW codes stay short.
+// Palette size for photographic frames that are drawn over soon (video, a
+// panned photograph): 150 colours keep mean SSIM on video content well above
+// a global-palette encoder's while LZW codes stay short. One that stays on
+// screen takes all the table holds (see PhotoColours).
 constexpr int kPhotoColours = 150;
 
 // Photographic boxes of this many pixels or more build their palette on
@@ -327,6 +329,18 @@ constexpr double kErrorPerByte = 30;
 // palette becomes the global table) counts as settled.
 bool StaysOnScreen(const FrameRegion& region) { return region.motion == Motion::kSettled || region.make_shared; }
 
+// Entries for a photographic picture. One that stays on screen (a desktop's
+// wallpaper, a slide) shows its errors for as long as it stays but is paid
+// for once, as a settled screen picture's cut palette is (see
+// kWorstServedEntries); its smooth, dark shades are where fewer entries
+// lose most. Measured against 150 entries (ratio to the best peer / SSIM
+// margin): a still desktop on a dark gradient 0.883 / -0.0116 -> 0.913 /
+// -0.0040, one on a photograph 0.769 / -0.0105 -> 0.818 / -0.0083, slides
+// 0.827 / +0.0215 -> 0.844 / +0.0230.
+int PhotoColours(const FrameRegion& region, int colour_limit) {
+  return StaysOnScreen(region) ? colour_limit : std::min(colour_limit, kPhotoColours);
+}
+
 // Entry threshold for a picture with many colours.
 double WeighedEntryGain(const FrameRegion& region) {
   return StaysOnScreen(region) ? kSettledEntryGain : kMovingEntryGain;
@@ -452,8 +466,7 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, PaletteBu
     } else {
       const HistogramSampling sampling =
           n >= kSampledHistogramPixels ? HistogramSampling::kEveryOtherPixel : HistogramSampling::kEveryPixel;
-      palette = QuantizeColours(pixels, std::min(colour_limit, kPhotoColours), 0, 1, dither ? nullptr : &cells,
-                                sampling);
+      palette = QuantizeColours(pixels, PhotoColours(region, colour_limit), 0, 1, dither ? nullptr : &cells, sampling);
     }
     const int t = transparency ? static_cast<int>(palette.size()) : -1;
     if (weigh) masked_error = MaskedError(weighted, palette);
