@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "gif/animation.h"
+#include "gif/frame_coder.h"
+#include "gif/lzw_decode.h"
 #include "gif/gif_encoder.h"
 #include "gif/global_table_rewrite.h"
 #include "gif/single_frame.h"
@@ -247,6 +249,40 @@ TEST(GifRoundTrip, ManyColoursStayClose) {
     ASSERT_EQ(gif.frames.size(), 3u);
     for (std::size_t i = 0; i < frames.size(); ++i) {
       EXPECT_GT(Psnr(gif.frames[i].pixels, frames[i].pixels), 30.0) << "frame " << i;
+    }
+  }
+}
+
+TEST(FrameCoder, APhotographThatStaysOnScreenTakesMoreEntriesThanOneDrawnOverSoon) {
+  const DecodedImage photo = ManyColours(200, 150, 2);
+  std::size_t settled_entries = 0;
+  double settled_error = 0;
+  for (const Motion motion : {Motion::kSettled, Motion::kMoving}) {
+    SCOPED_TRACE(motion == Motion::kSettled ? "settled" : "moving");
+    FrameRegion region;
+    region.width = photo.width;
+    region.height = photo.height;
+    region.pixels.assign(photo.pixels.begin(), photo.pixels.end());
+    region.motion = motion;
+    const EncodedRegion enc = EncodeRegion(region);
+    std::vector<std::uint8_t> indices;
+    ASSERT_TRUE(DecodeLzwImageData(enc.image_data, photo.pixels.size(), indices));
+    std::vector<bool> used(256, false);
+    double error = 0;
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+      used[indices[i]] = true;
+      const std::uint8_t* c = &enc.colour_table[3 * std::size_t{indices[i]}];
+      error += SquaredDistance(photo.pixels[i], MakePixel(c[0], c[1], c[2]));
+    }
+    const auto entries = static_cast<std::size_t>(std::count(used.begin(), used.end(), true));
+    if (motion == Motion::kSettled) {
+      settled_entries = entries;
+      settled_error = error;
+      EXPECT_GT(entries, 200u);
+    } else {
+      EXPECT_LE(entries, 150u);
+      EXPECT_LT(entries, settled_entries);
+      EXPECT_GT(error, settled_error);
     }
   }
 }
