@@ -117,8 +117,8 @@ bool MapPixels(std::span<const Pixel> pixels, int width, int t, Own&& own, Chang
 
 // Palette size for photographic frames that are drawn over soon (video, a
 // panned photograph): 150 colours keep mean SSIM on video content well above
-// a global-palette encoder's while LZW codes stay short. One that stays on
-// screen takes all the table holds (see PhotoColours).
+// a global-palette encoder's while LZW codes stay short. The first frame
+// takes all the table holds (see PhotoColours).
 constexpr int kPhotoColours = 150;
 
 // Photographic boxes of this many pixels or more build their palette on
@@ -329,16 +329,18 @@ constexpr double kErrorPerByte = 30;
 // palette becomes the global table) counts as settled.
 bool StaysOnScreen(const FrameRegion& region) { return region.motion == Motion::kSettled || region.make_shared; }
 
-// Entries for a photographic picture. One that stays on screen (a desktop's
-// wallpaper, a slide) shows its errors for as long as it stays but is paid
-// for once, as a settled screen picture's cut palette is (see
-// kWorstServedEntries); its smooth, dark shades are where fewer entries
-// lose most. Measured against 150 entries (ratio to the best peer / SSIM
-// margin): a still desktop on a dark gradient 0.883 / -0.0116 -> 0.913 /
-// -0.0040, one on a photograph 0.769 / -0.0105 -> 0.818 / -0.0083, slides
-// 0.827 / +0.0215 -> 0.844 / +0.0230.
+// Entries for a photographic picture. The first frame stays on screen until
+// something covers it (a desktop's wallpaper stays for the whole recording),
+// and its palette is the global table every later change may draw with; it
+// is paid for once. Its smooth, dark shades are where fewer entries lose
+// most. Measured against 150 entries (ratio to the best peer / SSIM margin):
+// a still desktop on a dark gradient 0.867 / -0.0126 -> 0.913 / -0.0040,
+// one on a photograph 0.769 / -0.0105 -> 0.818 / -0.0083; video and a
+// panned photograph +0.2-0.3 % bytes. Every settled picture (slides too)
+// gained as much per byte, but made a 1920x1080 change 20 % slower and
+// scrolled pages with pictures 1 % larger.
 int PhotoColours(const FrameRegion& region, int colour_limit) {
-  return StaysOnScreen(region) ? colour_limit : std::min(colour_limit, kPhotoColours);
+  return region.make_shared ? colour_limit : std::min(colour_limit, kPhotoColours);
 }
 
 // Entry threshold for a picture with many colours.

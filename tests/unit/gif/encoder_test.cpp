@@ -253,38 +253,46 @@ TEST(GifRoundTrip, ManyColoursStayClose) {
   }
 }
 
-TEST(FrameCoder, APhotographThatStaysOnScreenTakesMoreEntriesThanOneDrawnOverSoon) {
+TEST(FrameCoder, APhotographicFirstFrameTakesMoreEntriesThanOneDrawnLater) {
+  // The first frame makes the global table: its entries are in the file's
+  // order (shared_file_index), a later frame's in its own table.
   const DecodedImage photo = ManyColours(200, 150, 2);
-  std::size_t settled_entries = 0;
-  double settled_error = 0;
-  for (const Motion motion : {Motion::kSettled, Motion::kMoving}) {
-    SCOPED_TRACE(motion == Motion::kSettled ? "settled" : "moving");
+  std::size_t first_entries = 0;
+  double first_error = 0;
+  for (const bool first : {true, false}) {
+    SCOPED_TRACE(first ? "first frame" : "later frame");
     FrameRegion region;
     region.width = photo.width;
     region.height = photo.height;
     region.pixels.assign(photo.pixels.begin(), photo.pixels.end());
-    region.motion = motion;
+    region.make_shared = first;
     const EncodedRegion enc = EncodeRegion(region);
+    std::array<Pixel, 256> colour_of{};
+    if (first) {
+      for (std::size_t k = 0; k < enc.shared_colours.size(); ++k) colour_of[enc.shared_file_index[k]] = enc.shared_colours[k];
+    } else {
+      for (std::size_t k = 0; 3 * k + 2 < enc.colour_table.size(); ++k)
+        colour_of[k] = MakePixel(enc.colour_table[3 * k], enc.colour_table[3 * k + 1], enc.colour_table[3 * k + 2]);
+    }
     std::vector<std::uint8_t> indices;
     ASSERT_TRUE(DecodeLzwImageData(enc.image_data, photo.pixels.size(), indices));
-    std::vector<bool> used(256, false);
+    std::array<bool, 256> used{};
     double error = 0;
     for (std::size_t i = 0; i < indices.size(); ++i) {
       used[indices[i]] = true;
-      const std::uint8_t* c = &enc.colour_table[3 * std::size_t{indices[i]}];
-      error += SquaredDistance(photo.pixels[i], MakePixel(c[0], c[1], c[2]));
+      error += SquaredDistance(photo.pixels[i], colour_of[indices[i]]);
     }
     const auto entries = static_cast<std::size_t>(std::count(used.begin(), used.end(), true));
-    if (motion == Motion::kSettled) {
-      settled_entries = entries;
-      settled_error = error;
+    if (first) {
+      first_entries = entries;
+      first_error = error;
       EXPECT_GT(entries, 200u);
     } else {
       EXPECT_LE(entries, 150u);
-      EXPECT_LT(entries, settled_entries);
-      EXPECT_GT(error, settled_error);
+      EXPECT_GT(error, first_error);
     }
   }
+  EXPECT_GT(first_entries, 0u);
 }
 
 TEST(GifRoundTrip, FlatColoursOfScreenContentStayExactBeyond256Colours) {
