@@ -358,6 +358,22 @@ double MaskedError(std::span<const ColourCount> weighted, std::span<const Pixel>
   return error / kFlatPixelWeight;
 }
 
+// A changed box with more distinct colours than this is shading rather than
+// an icon or a glyph: anti-aliased edges over a gradient or a photograph (a
+// clock's hand sweeping over a wallpaper). Kept exact it takes 8-bit indices
+// and a table of every shade each time; the grown palette keeps the colours
+// that cover many pixels exact and lets rare shades share entries. Measured
+// (ratio to the best peer / SSIM margin): a still desktop with a clock 0.913
+// -> 0.879 at the same SSIM, ui-clicks 0.822 -> 0.800 (+0.00001), a TUI
+// 0.929 -> 0.916, idle-cursor 0.849 -> 0.841 (-0.000015); 64 saved more on
+// the desktops but lost SSIM on the terminal. The first frame keeps up to
+// 256 exact colours: its table becomes the global one.
+constexpr int kMostExactColours = 128;
+
+int ExactColourLimit(const FrameRegion& region, int colour_limit) {
+  return region.make_shared ? colour_limit : std::min(colour_limit, kMostExactColours);
+}
+
 // What EncodeLocal learns about a region's colours, kept for its next call
 // on the same region (the cut palette after the grown one).
 struct ColourSurvey {
@@ -407,7 +423,7 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, PaletteBu
   indices.resize(n);
   alternatives.clear();
   const CellMap* mapped_by_cells = nullptr;  // when set, `indices` is left unfilled
-  enc.exact = CollectExactPalette(pixels, colour_limit, palette);
+  enc.exact = CollectExactPalette(pixels, ExactColourLimit(region, colour_limit), palette);
   if (enc.exact) {
     if (palette.empty()) palette.push_back(0);
     const int t = transparency ? static_cast<int>(palette.size()) : -1;

@@ -253,6 +253,48 @@ TEST(GifRoundTrip, ManyColoursStayClose) {
   }
 }
 
+TEST(GifRoundTrip, AChangeWithFewShadesStaysExactOneWithManySharesEntriesForRareShades) {
+  // A later change: a box of four blues in a busy pattern on a white page
+  // (its data outweighs any table), with one pixel each of `shades` blue
+  // shades within 16 levels of each other (an anti-aliased rim over a
+  // gradient). A hundred are kept exact like an icon's; two hundred are
+  // shading, where rare shades may share an entry, and the box's own
+  // colours stay exact.
+  const std::array<Pixel, 4> blues = {MakePixel(20, 30, 200), MakePixel(10, 20, 90), MakePixel(40, 90, 220),
+                                      MakePixel(0, 0, 60)};
+  for (const int shades : {100, 200}) {
+    SCOPED_TRACE(shades);
+    const int w = 120, h = 80;
+    const DecodedImage page = Solid(w, h, MakePixel(255, 255, 255));
+    DecodedImage changed = page;
+    std::mt19937 rng(9);
+    for (int y = 10; y < 70; ++y)
+      for (int x = 10; x < 110; ++x) changed.pixels[static_cast<std::size_t>(y) * w + x] = blues[rng() % 4];
+    for (int k = 0; k < shades; ++k) {
+      const std::size_t i = static_cast<std::size_t>(12 + k / 40 * 3) * w + 12 + static_cast<std::size_t>(k % 40) * 2;
+      changed.pixels[i] = MakePixel(20 + static_cast<unsigned>(k % 16), 30 + static_cast<unsigned>(k / 16), 150);
+    }
+    const DecodedGif gif = EncodeAll({page, changed}, {10, 10});
+    ASSERT_TRUE(gif.ok);
+    ASSERT_EQ(gif.frames.size(), 2u);
+    if (shades == 100) {
+      EXPECT_EQ(gif.frames[1].pixels, changed.pixels);
+      continue;
+    }
+    std::size_t inexact = 0;
+    for (std::size_t i = 0; i < changed.pixels.size(); ++i) {
+      const Pixel want = changed.pixels[i], got = gif.frames[1].pixels[i];
+      if (want == MakePixel(255, 255, 255) || std::find(blues.begin(), blues.end(), want) != blues.end()) {
+        ASSERT_EQ(got, want) << "pixel " << i;
+      } else {
+        EXPECT_LE(SquaredDistance(want, got), 3u * 16 * 16) << "pixel " << i;
+        inexact += got != want;
+      }
+    }
+    EXPECT_GT(inexact, 0u);
+  }
+}
+
 TEST(FrameCoder, APhotographicFirstFrameTakesMoreEntriesThanOneDrawnLater) {
   // The first frame makes the global table: its entries are in the file's
   // order (shared_file_index), a later frame's in its own table.
