@@ -115,8 +115,10 @@ bool MapPixels(std::span<const Pixel> pixels, int width, int t, Own&& own, Chang
   return true;
 }
 
-// Palette size for photographic frames: 150 colours keep mean SSIM on video
-// content well above a global-palette encoder's while LZW codes stay short.
+// Palette size for photographic frames that are drawn over soon (video, a
+// panned photograph): 150 colours keep mean SSIM on video content well above
+// a global-palette encoder's while LZW codes stay short. The first frame
+// takes all the table holds (see PhotoColours).
 constexpr int kPhotoColours = 150;
 
 // Photographic boxes of this many pixels or more build their palette on
@@ -327,6 +329,20 @@ constexpr double kErrorPerByte = 30;
 // palette becomes the global table) counts as settled.
 bool StaysOnScreen(const FrameRegion& region) { return region.motion == Motion::kSettled || region.make_shared; }
 
+// Entries for a photographic picture. The first frame stays on screen until
+// something covers it (a desktop's wallpaper stays for the whole recording),
+// and its palette is the global table every later change may draw with; it
+// is paid for once. Its smooth, dark shades are where fewer entries lose
+// most. Measured against 150 entries (ratio to the best peer / SSIM margin):
+// a still desktop on a dark gradient 0.867 / -0.0126 -> 0.913 / -0.0040,
+// one on a photograph 0.769 / -0.0105 -> 0.818 / -0.0083; video and a
+// panned photograph +0.2-0.3 % bytes. Every settled picture (slides too)
+// gained as much per byte, but made a 1920x1080 change 20 % slower and
+// scrolled pages with pictures 1 % larger.
+int PhotoColours(const FrameRegion& region, int colour_limit) {
+  return region.make_shared ? colour_limit : std::min(colour_limit, kPhotoColours);
+}
+
 // Entry threshold for a picture with many colours.
 double WeighedEntryGain(const FrameRegion& region) {
   return StaysOnScreen(region) ? kSettledEntryGain : kMovingEntryGain;
@@ -340,6 +356,22 @@ double MaskedError(std::span<const ColourCount> weighted, std::span<const Pixel>
   for (const ColourCount& c : weighted)
     error += static_cast<double>(c.count) * SquaredDistance(c.colour, palette[nearest.FindExact(c.colour & 0xFFFFFF)]);
   return error / kFlatPixelWeight;
+}
+
+// A changed box with more distinct colours than this is shading rather than
+// an icon or a glyph: anti-aliased edges over a gradient or a photograph (a
+// clock's hand sweeping over a wallpaper). Kept exact it takes 8-bit indices
+// and a table of every shade each time; the grown palette keeps the colours
+// that cover many pixels exact and lets rare shades share entries. Measured
+// (ratio to the best peer / SSIM margin): a still desktop with a clock 0.913
+// -> 0.879 at the same SSIM, ui-clicks 0.822 -> 0.800 (+0.00001), a TUI
+// 0.929 -> 0.916, idle-cursor 0.849 -> 0.841 (-0.000015); 64 saved more on
+// the desktops but lost SSIM on the terminal. The first frame keeps up to
+// 256 exact colours: its table becomes the global one.
+constexpr int kMostExactColours = 128;
+
+int ExactColourLimit(const FrameRegion& region, int colour_limit) {
+  return region.make_shared ? colour_limit : std::min(colour_limit, kMostExactColours);
 }
 
 // What EncodeLocal learns about a region's colours, kept for its next call
@@ -391,7 +423,7 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, PaletteBu
   indices.resize(n);
   alternatives.clear();
   const CellMap* mapped_by_cells = nullptr;  // when set, `indices` is left unfilled
-  enc.exact = CollectExactPalette(pixels, colour_limit, palette);
+  enc.exact = CollectExactPalette(pixels, ExactColourLimit(region, colour_limit), palette);
   if (enc.exact) {
     if (palette.empty()) palette.push_back(0);
     const int t = transparency ? static_cast<int>(palette.size()) : -1;
@@ -452,8 +484,7 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, PaletteBu
     } else {
       const HistogramSampling sampling =
           n >= kSampledHistogramPixels ? HistogramSampling::kEveryOtherPixel : HistogramSampling::kEveryPixel;
-      palette = QuantizeColours(pixels, std::min(colour_limit, kPhotoColours), 0, 1, dither ? nullptr : &cells,
-                                sampling);
+      palette = QuantizeColours(pixels, PhotoColours(region, colour_limit), 0, 1, dither ? nullptr : &cells, sampling);
     }
     const int t = transparency ? static_cast<int>(palette.size()) : -1;
     if (weigh) masked_error = MaskedError(weighted, palette);
