@@ -348,6 +348,19 @@ double WeighedEntryGain(const FrameRegion& region) {
   return StaysOnScreen(region) ? kSettledEntryGain : kMovingEntryGain;
 }
 
+// A moving picture (a scrolled page) is drawn over a moment later, so the
+// error it shows counts for less time than a settled picture's: when its
+// grown and cut palettes are compared, its error weighs this much. Measured
+// on scrolled pages (ratio to the best peer / SSIM margin): a manual page
+// 0.875 / +0.00097 -> 0.862 / +0.00094, a web article 0.920 / +0.00063 ->
+// 0.891 / +0.00035; at a half the manual stayed and the article reached
+// 0.905; below a quarter neither moves further. No other clip changes.
+constexpr double kMovingErrorShare = 0.25;
+
+double ShownError(const FrameRegion& region, double weighed_error) {
+  return StaysOnScreen(region) ? weighed_error : weighed_error * kMovingErrorShare;
+}
+
 // The summed squared error of `palette` over `weighted` colours (see
 // WeighColours), in flat-pixel units.
 double MaskedError(std::span<const ColourCount> weighted, std::span<const Pixel> palette) {
@@ -632,7 +645,7 @@ EncodedRegion EncodeLocalBest(const FrameRegion& region, int colour_limit, std::
     return enc;
   }
   // Compared by the error that shows.
-  const double cost = enc.image_data.empty() ? static_cast<double>(limit) : ByteCost(enc, masked);
+  const double cost = enc.image_data.empty() ? static_cast<double>(limit) : ByteCost(enc, ShownError(region, masked));
   std::vector<Pixel> cut_palette;
   std::uint64_t cut_error = 0;
   LzwRetry cut_retry;
@@ -640,7 +653,7 @@ EncodedRegion EncodeLocalBest(const FrameRegion& region, int colour_limit, std::
   const std::size_t cut_limit = cost < static_cast<double>(limit) ? static_cast<std::size_t>(cost) : limit;
   EncodedRegion cut = EncodeLocal(region, colour_limit, PaletteBuild::kCuts, buffers[1], survey, cut_palette,
                                   cut_error, unused, cut_retry, cut_limit, cut_masked);
-  if (!cut.image_data.empty() && (enc.image_data.empty() || ByteCost(cut, cut_masked) < cost)) {
+  if (!cut.image_data.empty() && (enc.image_data.empty() || ByteCost(cut, ShownError(region, cut_masked)) < cost)) {
     enc = std::move(cut);
     palette = std::move(cut_palette);
     error_out = cut_error;
