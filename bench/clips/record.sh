@@ -18,10 +18,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 pages=$here/pages
 
-all_clips=(web-article photo-pan editor sheet-edit slideshow tui desktop-idle desktop-dark desktop-photo)
-declare -A set=([web-article]=TUNE [photo-pan]=TUNE [editor]=TUNE [sheet-edit]=HELD-OUT [slideshow]=HELD-OUT [tui]=HELD-OUT [desktop-idle]=TUNE [desktop-dark]=HELD-OUT [desktop-photo]=HELD-OUT)
-declare -A size=([web-article]=1280x720 [photo-pan]=800x600 [editor]=1280x720 [sheet-edit]=1280x720 [slideshow]=800x600 [tui]=800x600 [desktop-idle]=1280x720 [desktop-dark]=1280x720 [desktop-photo]=1280x720)
-declare -A frames=([web-article]=100 [photo-pan]=90 [editor]=100 [sheet-edit]=100 [slideshow]=100 [tui]=100 [desktop-idle]=100 [desktop-dark]=100 [desktop-photo]=100)
+all_clips=(web-article photo-pan editor sheet-edit slideshow tui desktop-idle desktop-dark desktop-photo help-page)
+declare -A set=([web-article]=TUNE [photo-pan]=TUNE [editor]=TUNE [sheet-edit]=HELD-OUT [slideshow]=HELD-OUT [tui]=HELD-OUT [desktop-idle]=TUNE [desktop-dark]=HELD-OUT [desktop-photo]=HELD-OUT [help-page]=HELD-OUT)
+declare -A size=([web-article]=1280x720 [photo-pan]=800x600 [editor]=1280x720 [sheet-edit]=1280x720 [slideshow]=800x600 [tui]=800x600 [desktop-idle]=1280x720 [desktop-dark]=1280x720 [desktop-photo]=1280x720 [help-page]=1280x720)
+declare -A frames=([web-article]=100 [photo-pan]=90 [editor]=100 [sheet-edit]=100 [slideshow]=100 [tui]=100 [desktop-idle]=100 [desktop-dark]=100 [desktop-photo]=100 [help-page]=100)
 declare -A about=(
   [web-article]="a long article in a browser window (tab strip, toolbar): headings, paragraphs, a checklist, a striped table, a syntax-coloured code block, a drawn picture with gradients, a note box; wheel scrolling in bursts with pauses"
   [photo-pan]="a photograph (mate-backgrounds Dune.jpg) in an image viewer: fitted, zoomed in step by step, dragged (panned) both ways, zoomed out"
@@ -32,7 +32,9 @@ declare -A about=(
   [desktop-idle]="a still desktop: a smooth many-colour wallpaper (mate-backgrounds Ubuntu-Mate-Cold), a ticking analogue clock, an xterm where a few commands are typed; long stretches where only the clock moves"
   [desktop-dark]="the same scene on a nearly black smooth wallpaper (mate-backgrounds Ubuntu-Mate-Dark), the windows elsewhere"
   [desktop-photo]="the same scene on a photograph with bright smooth gradients (mate-backgrounds Aqua.jpg), the windows elsewhere"
+  [help-page]="a library's documentation page in a browser window (libjs-underscore's index.html: a fixed side bar, headings, prose, code samples); read by wheel scrolling and paging, with a link hovered"
 )
+help_page=/usr/share/doc/libjs-underscore/index.html
 photos=(/usr/share/backgrounds/mate/nature/{Dune,RainDrops,Storm,TwoWings,LadyBird}.jpg)
 declare -A wallpaper=([desktop-idle]=/usr/share/backgrounds/mate/desktop/Ubuntu-Mate-Cold-no-logo.png
   [desktop-dark]=/usr/share/backgrounds/mate/desktop/Ubuntu-Mate-Dark-no-logo.png
@@ -69,6 +71,14 @@ step_web-article() {
   [ "$i" -eq 1 ] && xdotool mousemove 700 420
   if [ "$i" -gt 10 ] && [ "$c" -lt 5 ]; then wheel 5 $(( c % 2 + 1 )); fi
   [ "$i" -eq 58 ] && xdotool mousemove 520 380 || true
+}
+step_help-page() {
+  local i=$1
+  [ "$i" -eq 1 ] && xdotool mousemove 900 400
+  if [ "$i" -gt 6 ] && [ $(( i % 9 )) -lt 3 ]; then wheel 5 2; fi
+  [ "$i" -eq 40 ] && key Next
+  [ "$i" -eq 70 ] && key Next
+  [ "$i" -eq 55 ] && xdotool mousemove 120 300 || true
 }
 step_photo-pan() {
   local i=$1
@@ -179,6 +189,9 @@ scene() { # NAME DIR
     web-article)
       start "${chromium_cmd[@]}" --user-data-dir="$dir/.log/profile" --window-size="$w,$h" "file://$pages/article.html"
       wait_window chromium >/dev/null; sleep 6 ;;
+    help-page)
+      start "${chromium_cmd[@]}" --user-data-dir="$dir/.log/profile" --window-size="$w,$h" "file://$help_page"
+      wait_window chromium >/dev/null; sleep 6 ;;
     sheet-edit)
       start "${chromium_cmd[@]}" --user-data-dir="$dir/.log/profile" --window-size="$w,$h" --app="file://$pages/sheet.html"
       wait_window chromium >/dev/null; sleep 6 ;;
@@ -229,7 +242,7 @@ out=${OSTREL_CLIPS:-/work/clips}
 clips=("$@")
 [ ${#clips[@]} -gt 0 ] || clips=("${all_clips[@]}")
 for c in "${clips[@]}"; do [ -n "${size[$c]:-}" ] || { echo "unknown clip $c (known: ${all_clips[*]})" >&2; exit 2; }; done
-for p in "${photos[@]}" "${wallpaper[@]}"; do [ -f "$p" ] || { echo "no $p: install deps/apt-bench.txt" >&2; exit 1; }; done
+for p in "${photos[@]}" "${wallpaper[@]}" "$help_page"; do [ -f "$p" ] || { echo "no $p: install deps/apt-bench.txt" >&2; exit 1; }; done
 mkdir -p "$out"
 for c in "${clips[@]}"; do
   echo "recording $c" >&2
