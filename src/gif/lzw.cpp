@@ -513,6 +513,19 @@ Outcome EncodeEither(Indices indices, int min_code_size, std::vector<std::uint8_
   return Encode<false, false>(indices, min_code_size, out, alternatives, clear, byte_limit, lossy);
 }
 
+// CellMap::kCellPart's green and blue shares of a cell's index added, for
+// each green and blue (128 KB, made once): the photographic coder looks up
+// a pixel's cell once per pixel, waiting for it at every string's end.
+const std::uint16_t* GreenBlueCellParts() {
+  static const std::vector<std::uint16_t> parts = [] {
+    std::vector<std::uint16_t> sums(std::size_t{1} << 16);
+    for (std::uint32_t v = 0; v < sums.size(); ++v)
+      sums[v] = static_cast<std::uint16_t>(CellMap::kCellPart[1][v >> 8] + CellMap::kCellPart[2][v & 0xFFu]);
+    return sums;
+  }();
+  return parts.data();
+}
+
 // Twice the slots of the other coders' table for the coder below: its
 // look-ups no longer wait on each other, so a slot farther from the core
 // costs little, and fewer collisions mean fewer mispredicted probes.
@@ -542,8 +555,11 @@ Outcome EncodeCellsLossy(std::span<const Pixel> pixels, const CellMap& cells, Ne
   children.Clear(kMaxCodes);
   bool filled = false;
   const std::uint8_t* by_cell = cells.ByCell().data();
+  const std::uint16_t* green_blue = GreenBlueCellParts();
   const auto index_of = [&](Pixel p) -> std::uint32_t {
-    const std::uint32_t cell = CellMap::CellOf(p);
+    // CellMap::CellOf, with one look-up fewer.
+    const std::uint32_t cell = (p & kSkipBit) ? CellMap::kSkippedCell
+                                              : CellMap::kCellPart[0][(p >> 16) & 0xFFu] + green_blue[p & 0xFFFFu];
     if constexpr (kCrowded) {
       return CellMap::EntryOf(p, cell, by_cell[cell], nearest);
     } else {
