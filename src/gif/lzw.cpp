@@ -513,6 +513,12 @@ Outcome EncodeEither(Indices indices, int min_code_size, std::vector<std::uint8_
   return Encode<false, false>(indices, min_code_size, out, alternatives, clear, byte_limit, lossy);
 }
 
+#if defined(__GNUC__) || defined(__clang__)
+inline void Prefetch(const void* address) { __builtin_prefetch(address); }
+#else
+inline void Prefetch(const void*) {}
+#endif
+
 // CellMap::kCellPart's green and blue shares of a cell's index added, for
 // each green and blue (128 KB, made once): the photographic coder looks up
 // a pixel's cell once per pixel, waiting for it at every string's end.
@@ -567,6 +573,7 @@ Outcome EncodeCellsLossy(std::span<const Pixel> pixels, const CellMap& cells, Ne
     }
   };
   const std::size_t n = pixels.size();
+  const std::size_t row_ahead = static_cast<std::size_t>(lossy.width) + 64;
   writer.Put(clear_code, width);
   if (n > 0) {
     std::uint32_t prefix = index_of(pixels[0]);
@@ -582,6 +589,9 @@ Outcome EncodeCellsLossy(std::span<const Pixel> pixels, const CellMap& cells, Ne
         ++i;
         continue;
       }
+      // Tolerance reads the row below, which the coder has not reached:
+      // it is asked for a few strings ahead.
+      Prefetch(pixels.data() + std::min(n - 1, i + row_ahead));
       const Pixel p = pixels[i];
       if (!(p & kSkipBit) && c < lossy.palette.size() && lossy.palette[c] != (p & 0xFFFFFF)) {
         std::uint32_t error = 0;
