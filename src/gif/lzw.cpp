@@ -208,6 +208,31 @@ namespace {
 
 enum class Outcome { kDone, kDoneFilled, kGaveUp };
 
+// The codes of one image's data, as every coder starts them (the minimum
+// code size byte appended) and ends them.
+struct CodeSpace {
+  CodeSpace(int min_code_size, std::size_t byte_limit, std::vector<std::uint8_t>& out)
+      : min_code_size(std::clamp(min_code_size, 2, 8)),
+        clear_code(1u << this->min_code_size),
+        first_width(this->min_code_size + 1),
+        first_free_code(clear_code + 2),
+        give_up_at(byte_limit > SIZE_MAX - out.size() ? SIZE_MAX : out.size() + byte_limit) {
+    out.push_back(static_cast<std::uint8_t>(this->min_code_size));
+  }
+  // Writes the end code and the block terminator.
+  Outcome End(SubBlockWriter& writer, int width, const std::vector<std::uint8_t>& out, bool filled) const {
+    writer.Put(clear_code + 1, width);
+    writer.Finish();
+    if (out.size() > give_up_at) return Outcome::kGaveUp;
+    return filled ? Outcome::kDoneFilled : Outcome::kDone;
+  }
+  const int min_code_size;
+  const std::uint32_t clear_code;
+  const int first_width;                // after each clear code
+  const std::uint32_t first_free_code;  // after the clear and end codes
+  const std::size_t give_up_at;         // the size of the output past which a trial gives up
+};
+
 // Where the coder reads each pixel's index: a list of indices.
 struct IndexList {
   std::span<const std::uint8_t> indices;
@@ -252,14 +277,11 @@ Outcome Encode(Indices indices, int min_code_size, std::vector<std::uint8_t>& ou
                std::span<const std::uint8_t> alternatives, LzwClear clear, std::size_t byte_limit,
                const LossyMatch& lossy) {
   static_assert(!(kLossy && kLookAhead));
-  const std::size_t give_up_at = byte_limit > SIZE_MAX - out.size() ? SIZE_MAX : out.size() + byte_limit;
-  min_code_size = std::clamp(min_code_size, 2, 8);
-  out.push_back(static_cast<std::uint8_t>(min_code_size));
+  const CodeSpace space(min_code_size, byte_limit, out);
   SubBlockWriter writer(out);
-  const std::uint32_t clear_code = 1u << min_code_size;
-  const std::uint32_t end_code = clear_code + 1;
-  int width = min_code_size + 1;
-  std::uint32_t next_code = end_code + 1;
+  const std::uint32_t clear_code = space.clear_code;
+  int width = space.first_width;
+  std::uint32_t next_code = space.first_free_code;
   thread_local StringTable<14> table;
   table.Clear();
   thread_local StringChildren children;
@@ -407,7 +429,7 @@ Outcome Encode(Indices indices, int min_code_size, std::vector<std::uint8_t>& ou
         }
       }
       writer.Put(prefix, width);
-      if (out.size() > give_up_at) return Outcome::kGaveUp;
+      if (out.size() > space.give_up_at) return Outcome::kGaveUp;
       segment_bits += static_cast<std::uint64_t>(width);
       if (next_code < kMaxCodes) {
         // A string cut short may be followed by a pixel that continues it:
@@ -456,8 +478,8 @@ Outcome Encode(Indices indices, int min_code_size, std::vector<std::uint8_t>& ou
         if constexpr (kLossy) children.Clear(next_code);
         if constexpr (kLookAhead) longest_from.fill(1);
         if constexpr (kRuns) runs.Reset();
-        width = min_code_size + 1;
-        next_code = end_code + 1;
+        width = space.first_width;
+        next_code = space.first_free_code;
         full = false;
         segment_start = i;
         segment_bits = 0;
@@ -496,10 +518,7 @@ Outcome Encode(Indices indices, int min_code_size, std::vector<std::uint8_t>& ou
     // The decoder adds one more entry on reading that last code.
     if (next_code == (1u << width) && width < 12) ++width;
   }
-  writer.Put(end_code, width);
-  writer.Finish();
-  if (out.size() > give_up_at) return Outcome::kGaveUp;
-  return filled ? Outcome::kDoneFilled : Outcome::kDone;
+  return space.End(writer, width, out, filled);
 }
 
 template <typename Indices>
@@ -547,14 +566,11 @@ template <bool kCrowded>
 Outcome EncodeCellsLossy(std::span<const Pixel> pixels, const CellMap& cells, NearestColour& nearest,
                          int min_code_size, std::vector<std::uint8_t>& out, std::size_t byte_limit,
                          const LossyMatch& lossy) {
-  const std::size_t give_up_at = byte_limit > SIZE_MAX - out.size() ? SIZE_MAX : out.size() + byte_limit;
-  min_code_size = std::clamp(min_code_size, 2, 8);
-  out.push_back(static_cast<std::uint8_t>(min_code_size));
+  const CodeSpace space(min_code_size, byte_limit, out);
   SubBlockWriter writer(out);
-  const std::uint32_t clear_code = 1u << min_code_size;
-  const std::uint32_t end_code = clear_code + 1;
-  int width = min_code_size + 1;
-  std::uint32_t next_code = end_code + 1;
+  const std::uint32_t clear_code = space.clear_code;
+  int width = space.first_width;
+  std::uint32_t next_code = space.first_free_code;
   thread_local StringTable<kCellHashBits> table;
   table.Clear();
   thread_local StringChildren children;
@@ -604,7 +620,7 @@ Outcome EncodeCellsLossy(std::span<const Pixel> pixels, const CellMap& cells, Ne
         }
       }
       writer.Put(prefix, width);
-      if (out.size() > give_up_at) return Outcome::kGaveUp;
+      if (out.size() > space.give_up_at) return Outcome::kGaveUp;
       if (next_code < kMaxCodes) {
         table.Set(slot, (prefix << 8) | c, static_cast<std::uint16_t>(next_code));
         children.Add(prefix, static_cast<std::uint8_t>(c), static_cast<std::uint16_t>(next_code));
@@ -616,8 +632,8 @@ Outcome EncodeCellsLossy(std::span<const Pixel> pixels, const CellMap& cells, Ne
         writer.Put(clear_code, width);
         table.Clear();
         children.Clear(next_code);
-        width = min_code_size + 1;
-        next_code = end_code + 1;
+        width = space.first_width;
+        next_code = space.first_free_code;
       }
       prefix = c;
       hash = StringHash(0, c);
@@ -626,10 +642,7 @@ Outcome EncodeCellsLossy(std::span<const Pixel> pixels, const CellMap& cells, Ne
     writer.Put(prefix, width);
     if (next_code == (1u << width) && width < 12) ++width;
   }
-  writer.Put(end_code, width);
-  writer.Finish();
-  if (out.size() > give_up_at) return Outcome::kGaveUp;
-  return filled ? Outcome::kDoneFilled : Outcome::kDone;
+  return space.End(writer, width, out, filled);
 }
 
 }  // namespace
