@@ -115,8 +115,10 @@ bool MapPixels(std::span<const Pixel> pixels, int width, int t, Own&& own, Chang
   return true;
 }
 
-// Palette size for photographic frames: 150 colours keep mean SSIM on video
-// content well above a global-palette encoder's while LZW codes stay short.
+// Palette size for photographic frames that are drawn over soon (video, a
+// panned photograph): 150 colours keep mean SSIM on video content well above
+// a global-palette encoder's while LZW codes stay short. The first frame
+// takes all the table holds (see PhotoColours).
 constexpr int kPhotoColours = 150;
 
 // Photographic boxes of this many pixels or more build their palette on
@@ -328,6 +330,20 @@ constexpr double kErrorPerByte = 30;
 // palette becomes the global table) counts as settled.
 bool StaysOnScreen(const FrameRegion& region) { return region.motion == Motion::kSettled || region.make_shared; }
 
+// Entries for a photographic picture. The first frame stays on screen until
+// something covers it (a desktop's wallpaper stays for the whole recording),
+// and its palette is the global table every later change may draw with; it
+// is paid for once. Its smooth, dark shades are where fewer entries lose
+// most. Measured against 150 entries (ratio to the best peer / SSIM margin):
+// a still desktop on a dark gradient 0.867 / -0.0126 -> 0.913 / -0.0040,
+// one on a photograph 0.769 / -0.0105 -> 0.818 / -0.0083; video and a
+// panned photograph +0.2-0.3 % bytes. Every settled picture (slides too)
+// gained as much per byte, but made a 1920x1080 change 20 % slower and
+// scrolled pages with pictures 1 % larger.
+int PhotoColours(const FrameRegion& region, int colour_limit) {
+  return region.make_shared ? colour_limit : std::min(colour_limit, kPhotoColours);
+}
+
 // Entry threshold for a picture with many colours.
 double WeighedEntryGain(const FrameRegion& region) {
   return StaysOnScreen(region) ? kSettledEntryGain : kMovingEntryGain;
@@ -341,6 +357,22 @@ double MaskedError(std::span<const ColourCount> weighted, std::span<const Pixel>
   for (const ColourCount& c : weighted)
     error += static_cast<double>(c.count) * SquaredDistance(c.colour, palette[nearest.FindExact(c.colour & 0xFFFFFF)]);
   return error / kFlatPixelWeight;
+}
+
+// A changed box with more distinct colours than this is shading rather than
+// an icon or a glyph: anti-aliased edges over a gradient or a photograph (a
+// clock's hand sweeping over a wallpaper). Kept exact it takes 8-bit indices
+// and a table of every shade each time; the grown palette keeps the colours
+// that cover many pixels exact and lets rare shades share entries. Measured
+// (ratio to the best peer / SSIM margin): a still desktop with a clock 0.913
+// -> 0.879 at the same SSIM, ui-clicks 0.822 -> 0.800 (+0.00001), a TUI
+// 0.929 -> 0.916, idle-cursor 0.849 -> 0.841 (-0.000015); 64 saved more on
+// the desktops but lost SSIM on the terminal. The first frame keeps up to
+// 256 exact colours: its table becomes the global one.
+constexpr int kMostExactColours = 128;
+
+int ExactColourLimit(const FrameRegion& region, int colour_limit) {
+  return region.make_shared ? colour_limit : std::min(colour_limit, kMostExactColours);
 }
 
 // What EncodeLocal learns about a region's colours, kept for its next call
@@ -392,7 +424,7 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, PaletteBu
   indices.resize(n);
   alternatives.clear();
   const CellMap* mapped_by_cells = nullptr;  // when set, `indices` is left unfilled
-  enc.exact = CollectExactPalette(pixels, colour_limit, palette);
+  enc.exact = CollectExactPalette(pixels, ExactColourLimit(region, colour_limit), palette);
   if (enc.exact) {
     if (palette.empty()) palette.push_back(0);
     const int t = transparency ? static_cast<int>(palette.size()) : -1;
@@ -453,8 +485,7 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, PaletteBu
     } else {
       const HistogramSampling sampling =
           n >= kSampledHistogramPixels ? HistogramSampling::kEveryFourthPixel : HistogramSampling::kEveryPixel;
-      palette = QuantizeColours(pixels, std::min(colour_limit, kPhotoColours), 0, 1, dither ? nullptr : &cells,
-                                sampling);
+      palette = QuantizeColours(pixels, PhotoColours(region, colour_limit), 0, 1, dither ? nullptr : &cells, sampling);
     }
     const int t = transparency ? static_cast<int>(palette.size()) : -1;
     if (weigh) masked_error = MaskedError(weighted, palette);
@@ -619,12 +650,30 @@ EncodedRegion EncodeLocalBest(const FrameRegion& region, int colour_limit, std::
   return enc;
 }
 
-// The frame drawn with the global table, when every changed pixel keeps the
-// colour the local palette gives it (exact frames) or loses little more
-// (quantised screen content: at most four times the error).
-// Returns false when the global table does not fit or its data would exceed
-// `limit` bytes.
+// How the frame codes with a palette of its own, which the global table
+// has to beat.
+struct LocalCoding {
+  bool exact = false;
+  std::uint64_t error = 0;     // summed squared error of the changed pixels
+  std::size_t bytes = 0;       // table and data; the byte limit when over it
+  std::size_t table_bytes = 0;
+};
+
+// Quantised screen content may take the global table when it loses little
+// more than its own palette (at most four times the error), or when it saves
+// more bytes than its extra error is worth. The second case is a small
+// box of many shades (a pointer over a wallpaper, a spinner): its own
+// palette is near exact, so four times its error is still nothing, while
+// its table costs more than drawing a few pixels in the global table's
+// shades a level or two off.
 constexpr std::uint64_t kSharedErrorNum = 4, kSharedErrorDen = 1;
+constexpr std::size_t kSharedTableShare = 4;
+
+bool SharedWorthItsError(std::uint64_t error, std::size_t bytes, const LocalCoding& local) {
+  return error <= local.error * kSharedErrorNum / kSharedErrorDen ||
+         static_cast<double>(bytes) + static_cast<double>(error) / kErrorPerByte <
+             static_cast<double>(local.bytes) + static_cast<double>(local.error) / kErrorPerByte;
+}
 
 // Turns indices into the global table's coder order (`t` transparent) into
 // its file order, with the first entry the image shows nowhere as the
@@ -658,7 +707,11 @@ int MinCodeSize(std::span<const std::uint8_t> indices, std::span<const std::uint
   return std::max(2, TableBits(std::size_t{top} + 1));
 }
 
-bool EncodeShared(const FrameRegion& region, const SharedPalette& shared, bool need_exact, std::uint64_t local_error,
+// The frame drawn with the global table, when every changed pixel keeps the
+// colour the local palette gives it (exact frames) or the error is worth it
+// (SharedWorthItsError). Returns false when the global table does not fit or
+// its data would exceed `limit` bytes.
+bool EncodeShared(const FrameRegion& region, const SharedPalette& shared, const LocalCoding& local,
                   std::size_t limit, EncodedRegion& enc, LzwRetry& retry) {
   const std::size_t n = static_cast<std::size_t>(region.width) * static_cast<std::size_t>(region.height);
   const std::span<const Pixel> pixels(region.pixels.data(), n);
@@ -670,14 +723,24 @@ bool EncodeShared(const FrameRegion& region, const SharedPalette& shared, bool n
   alternatives.resize(region.has_unchanged ? n : 0);
   ExactIndex index(colours);
   NearestColour nearest(colours);
-  const std::uint64_t error_limit = local_error * kSharedErrorNum / kSharedErrorDen;
+  // The global table's data is seldom much shorter than the local one's, so
+  // the error its table's bytes can pay for (twice over) bounds the mapping;
+  // and only where that table is a good part of the bytes: mapping pages of
+  // text to the end only to throw them away cost a terminal recording 3 %
+  // more instructions.
+  const bool table_weighs = local.table_bytes * kSharedTableShare > local.bytes - local.table_bytes;
+  const std::uint64_t error_limit =
+      table_weighs ? std::max(local.error * kSharedErrorNum / kSharedErrorDen,
+                              local.error + static_cast<std::uint64_t>(2 * static_cast<double>(local.table_bytes) *
+                                                                       kErrorPerByte))
+                   : local.error * kSharedErrorNum / kSharedErrorDen;
   std::uint64_t error = 0;
   const bool fits = MapPixels(
       pixels, region.width, t, [&](Pixel p) { return index.Find(p); },
       [&](Pixel p) {
         const int own = index.Find(p);
         if (own >= 0) return own;
-        if (need_exact) return -1;
+        if (local.exact) return -1;
         const std::uint8_t nearest_index = nearest.FindExact(p);
         error += SquaredDistance(p, colours[nearest_index]);
         return error > error_limit ? -1 : static_cast<int>(nearest_index);
@@ -699,6 +762,7 @@ bool EncodeShared(const FrameRegion& region, const SharedPalette& shared, bool n
                 limit)) {
     return false;
   }
+  if (!SharedWorthItsError(error, lzw_out.size(), local)) return false;
   enc.image_data.assign(lzw_out.begin(), lzw_out.end());
   return true;
 }
@@ -732,7 +796,10 @@ EncodedRegion ChooseEncoding(const FrameRegion& region, LzwRetry& retry, std::si
       enc.image_data.empty() ? limit : std::min(limit, enc.image_data.size() + enc.colour_table.size() - 1);
   EncodedRegion shared;
   LzwRetry shared_retry;
-  if (EncodeShared(region, *region.shared, enc.exact, error, shared_limit, shared, shared_retry)) {
+  const LocalCoding local{enc.exact, error,
+                          enc.image_data.empty() ? limit : enc.image_data.size() + enc.colour_table.size(),
+                          enc.colour_table.size()};
+  if (EncodeShared(region, *region.shared, local, shared_limit, shared, shared_retry)) {
     retry = shared_retry;
     return shared;
   }

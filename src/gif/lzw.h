@@ -36,7 +36,9 @@ enum class LzwParse {
 // (photographs, texture) it is masked by what is around it. A pixel may
 // take a colour within a squared RGB distance of `masking` x (the variance
 // of it and its four neighbours, summed over R, G, B, + kFlatAllowance), and
-// never beyond `max_error`.
+// never beyond `max_error`. Near black, where an offset of the mean shows
+// more than noise, the cap is masking / 2 x (2 x the squared mean, summed
+// over R, G, B, + kDarkAllowance).
 struct LossyMatch {
   std::span<const Pixel> pixels;   // the true colours, one per index; kSkipBit ones keep theirs
   int width = 0;                   // of the picture `pixels` holds
@@ -44,6 +46,7 @@ struct LossyMatch {
   std::uint32_t max_error = 0;     // 0: off
   float masking = 0;
   static constexpr float kFlatAllowance = 3 * 29.0f;  // about SSIM's contrast constant, per channel
+  static constexpr float kDarkAllowance = 3 * 6.5f;   // SSIM's luminance constant, per channel
   bool On() const { return max_error > 0 && masking > 0 && width > 0 && !pixels.empty(); }
 };
 

@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "gif/animation.h"
+#include "gif/frame_coder.h"
+#include "gif/lzw_decode.h"
 #include "gif/gif_encoder.h"
 #include "gif/global_table_rewrite.h"
 #include "gif/single_frame.h"
@@ -201,6 +203,46 @@ TEST(GifRoundTrip, ASpinnerSharesTheGlobalTableOnceTheFileIsSaved) {
   }
 }
 
+TEST(GifRoundTrip, APointerOverAWallpaperIsDrawnWithTheGlobalTable) {
+  // A desktop: a smooth wallpaper of thousands of shades and a black and
+  // white window. A pointer moves over the wallpaper; each of its boxes
+  // shows the pointer and the wallpaper it uncovers, some hundred shades
+  // that a table of its own would hold nearly exactly. The first frame's
+  // table holds them a level or two off, which costs far less than a table
+  // in every image.
+  const int w = 200, h = 120;
+  DecodedImage desktop = Solid(w, h, 0);
+  std::mt19937 rng(3);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int n = static_cast<int>(rng() % 3) - 1;
+      desktop.pixels[static_cast<std::size_t>(y) * w + x] = MakePixel(40 + x * 150 / w + n, 60 + y * 60 / h + n, 140 + n);
+    }
+  for (int y = 80; y < 115; ++y)
+    for (int x = 120; x < 195; ++x)
+      desktop.pixels[static_cast<std::size_t>(y) * w + x] =
+          (y % 6 < 2 && x % 4 != 0) ? MakePixel(0, 0, 0) : MakePixel(255, 255, 255);
+  std::vector<DecodedImage> frames = {desktop};
+  for (int i = 0; i < 8; ++i) {
+    DecodedImage f = desktop;
+    const int left = 20 + 9 * i, top = 15 + 5 * i;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x <= y * 2 / 3 && x < 11; ++x)
+        f.pixels[static_cast<std::size_t>(top + y) * w + left + x] =
+            (x == 0 || x == y * 2 / 3 || y == 15) ? MakePixel(0, 0, 0) : MakePixel(255, 255, 255);
+    frames.push_back(std::move(f));
+  }
+  const DecodedGif gif = EncodeAll(frames, std::vector<int>(frames.size(), 10));
+  ASSERT_TRUE(gif.ok);
+  ASSERT_EQ(gif.frames.size(), frames.size());
+  // The pointer's moves cost the picture hardly anything.
+  const double first_psnr = Psnr(gif.frames[0].pixels, frames[0].pixels);
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_FALSE(gif.local_table[i]) << "frame " << i;
+    EXPECT_GT(Psnr(gif.frames[i].pixels, frames[i].pixels), first_psnr - 0.5) << "frame " << i;
+  }
+}
+
 TEST(GifRoundTrip, ASmallPictureOfManyShadesTakesAFewOfThemAndStaysClose) {
   // A spinner: a ring of some 200 greys, a few hundred pixels, over a page
   // of few colours. All its shades would take a 256-entry table, bigger
@@ -249,6 +291,90 @@ TEST(GifRoundTrip, ManyColoursStayClose) {
       EXPECT_GT(Psnr(gif.frames[i].pixels, frames[i].pixels), 30.0) << "frame " << i;
     }
   }
+}
+
+TEST(GifRoundTrip, AChangeWithFewShadesStaysExactOneWithManySharesEntriesForRareShades) {
+  // A later change: a box of four blues in a busy pattern on a white page
+  // (its data outweighs any table), with one pixel each of `shades` blue
+  // shades within 16 levels of each other (an anti-aliased rim over a
+  // gradient). A hundred are kept exact like an icon's; two hundred are
+  // shading, where rare shades may share an entry, and the box's own
+  // colours stay exact.
+  const std::array<Pixel, 4> blues = {MakePixel(20, 30, 200), MakePixel(10, 20, 90), MakePixel(40, 90, 220),
+                                      MakePixel(0, 0, 60)};
+  for (const int shades : {100, 200}) {
+    SCOPED_TRACE(shades);
+    const int w = 120, h = 80;
+    const DecodedImage page = Solid(w, h, MakePixel(255, 255, 255));
+    DecodedImage changed = page;
+    std::mt19937 rng(9);
+    for (int y = 10; y < 70; ++y)
+      for (int x = 10; x < 110; ++x) changed.pixels[static_cast<std::size_t>(y) * w + x] = blues[rng() % 4];
+    for (int k = 0; k < shades; ++k) {
+      const std::size_t i = static_cast<std::size_t>(12 + k / 40 * 3) * w + 12 + static_cast<std::size_t>(k % 40) * 2;
+      changed.pixels[i] = MakePixel(20 + static_cast<unsigned>(k % 16), 30 + static_cast<unsigned>(k / 16), 150);
+    }
+    const DecodedGif gif = EncodeAll({page, changed}, {10, 10});
+    ASSERT_TRUE(gif.ok);
+    ASSERT_EQ(gif.frames.size(), 2u);
+    if (shades == 100) {
+      EXPECT_EQ(gif.frames[1].pixels, changed.pixels);
+      continue;
+    }
+    std::size_t inexact = 0;
+    for (std::size_t i = 0; i < changed.pixels.size(); ++i) {
+      const Pixel want = changed.pixels[i], got = gif.frames[1].pixels[i];
+      if (want == MakePixel(255, 255, 255) || std::find(blues.begin(), blues.end(), want) != blues.end()) {
+        ASSERT_EQ(got, want) << "pixel " << i;
+      } else {
+        EXPECT_LE(SquaredDistance(want, got), 3u * 16 * 16) << "pixel " << i;
+        inexact += got != want;
+      }
+    }
+    EXPECT_GT(inexact, 0u);
+  }
+}
+
+TEST(FrameCoder, APhotographicFirstFrameTakesMoreEntriesThanOneDrawnLater) {
+  // The first frame makes the global table: its entries are in the file's
+  // order (shared_file_index), a later frame's in its own table.
+  const DecodedImage photo = ManyColours(200, 150, 2);
+  std::size_t first_entries = 0;
+  double first_error = 0;
+  for (const bool first : {true, false}) {
+    SCOPED_TRACE(first ? "first frame" : "later frame");
+    FrameRegion region;
+    region.width = photo.width;
+    region.height = photo.height;
+    region.pixels.assign(photo.pixels.begin(), photo.pixels.end());
+    region.make_shared = first;
+    const EncodedRegion enc = EncodeRegion(region);
+    std::array<Pixel, 256> colour_of{};
+    if (first) {
+      for (std::size_t k = 0; k < enc.shared_colours.size(); ++k) colour_of[enc.shared_file_index[k]] = enc.shared_colours[k];
+    } else {
+      for (std::size_t k = 0; 3 * k + 2 < enc.colour_table.size(); ++k)
+        colour_of[k] = MakePixel(enc.colour_table[3 * k], enc.colour_table[3 * k + 1], enc.colour_table[3 * k + 2]);
+    }
+    std::vector<std::uint8_t> indices;
+    ASSERT_TRUE(DecodeLzwImageData(enc.image_data, photo.pixels.size(), indices));
+    std::array<bool, 256> used{};
+    double error = 0;
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+      used[indices[i]] = true;
+      error += SquaredDistance(photo.pixels[i], colour_of[indices[i]]);
+    }
+    const auto entries = static_cast<std::size_t>(std::count(used.begin(), used.end(), true));
+    if (first) {
+      first_entries = entries;
+      first_error = error;
+      EXPECT_GT(entries, 200u);
+    } else {
+      EXPECT_LE(entries, 150u);
+      EXPECT_GT(error, first_error);
+    }
+  }
+  EXPECT_GT(first_entries, 0u);
 }
 
 TEST(GifRoundTrip, FlatColoursOfScreenContentStayExactBeyond256Colours) {

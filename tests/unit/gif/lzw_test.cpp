@@ -231,6 +231,33 @@ TEST(Lzw, LossyMatchingStaysWithinWhatTheNeighbourhoodMasks) {
   EXPECT_GT(changed_in_noise, 0u);
 }
 
+TEST(Lzw, LossyMatchingKeepsShadesNearBlackWhereTheyAre) {
+  // Every pixel lies halfway between two grey entries, 4 levels apart, and
+  // is mapped to either at random: a flat area, where the tolerance allows
+  // the other one (squared error 3 x 2^2 either way). On a bright grey the
+  // coder swaps freely; two levels above black that offset is a large part
+  // of the mean, and every pixel keeps the entry it was mapped to.
+  const int w = 128, h = 64;
+  std::vector<Pixel> palette;
+  for (unsigned g = 0; g < 64; ++g) palette.push_back(MakePixel(g * 4, g * 4, g * 4));
+  for (const unsigned base : {0u, 100u}) {
+    SCOPED_TRACE(base == 0 ? "near black" : "bright grey");
+    const unsigned v = base + 2;
+    const std::vector<Pixel> pixels(static_cast<std::size_t>(w) * h, MakePixel(v, v, v));
+    std::vector<std::uint8_t> indices(pixels.size());
+    std::mt19937 rng(5);
+    for (std::uint8_t& i : indices) i = static_cast<std::uint8_t>(base / 4 + rng() % 2);
+    Bytes exact, lossy;
+    AppendLzwImageData(indices, 6, exact);
+    AppendLzwImageData(indices, 6, lossy, {}, LzwClear::kAtOnce, LossyMatch{pixels, w, palette, 400, 0.5f});
+    if (base == 0) {
+      EXPECT_EQ(DecodeIndices(lossy, w, h), indices);
+    } else {
+      EXPECT_LT(lossy.size(), exact.size() / 2);
+    }
+  }
+}
+
 TEST(Lzw, PixelsMappedThroughCellsCodeAsTheirIndicesWould) {
   // A photo-like picture with a box of unchanged pixels: coded straight
   // from the pixels and a cell map, the data must be that of the indices
