@@ -122,7 +122,8 @@ bool MapPixels(std::span<const Pixel> pixels, int width, int t, Own&& own, Chang
 constexpr int kPhotoColours = 150;
 
 // Photographic boxes of this many pixels or more build their palette on
-// every other pixel (see HistogramSampling).
+// every fourth pixel (see HistogramSampling): a quarter of a million
+// samples and more still tell a picture's 150 colours.
 constexpr std::size_t kSampledHistogramPixels = std::size_t{1} << 20;
 
 int TableBits(std::size_t entries) {
@@ -496,7 +497,7 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, PaletteBu
       }
     } else {
       const HistogramSampling sampling =
-          n >= kSampledHistogramPixels ? HistogramSampling::kEveryOtherPixel : HistogramSampling::kEveryPixel;
+          n >= kSampledHistogramPixels ? HistogramSampling::kEveryFourthPixel : HistogramSampling::kEveryPixel;
       palette = QuantizeColours(pixels, PhotoColours(region, colour_limit), 0, 1, dither ? nullptr : &cells, sampling);
     }
     const int t = transparency ? static_cast<int>(palette.size()) : -1;

@@ -16,12 +16,12 @@ namespace ostrel::gif {
 namespace {
 
 constexpr int kMaxCodes = 4096;
-constexpr int kHashBits = 14;
-constexpr std::uint32_t kHashSize = 1u << kHashBits;
 
 // String table: maps (prefix code, next index) to a code. Open addressing;
 // each slot packs the 20-bit key and the 12-bit code into one word.
+template <int kHashBits>
 class StringTable {
+  static constexpr std::uint32_t kHashSize = 1u << kHashBits;
  public:
   StringTable() { std::memset(slots_.data(), 0xFF, sizeof(slots_)); }
   // Empties only the slots in use: small pictures never fill the table, and
@@ -48,6 +48,17 @@ class StringTable {
       slot = (slot + 1) & (kHashSize - 1);
     }
   }
+  // The same, starting from a slot the caller's own hash of the string
+  // gives (see StringHash): a hash that does not wait for the code of the
+  // string before.
+  std::uint32_t FindHashed(std::uint32_t hash, std::uint32_t key) const {
+    std::uint32_t slot = hash >> (32 - kHashBits);
+    for (;;) {
+      const std::uint32_t v = slots_[slot];
+      if (v == kEmpty || (v >> 12) == key) return slot;
+      slot = (slot + 1) & (kHashSize - 1);
+    }
+  }
   bool Has(std::uint32_t slot) const { return slots_[slot] != kEmpty; }
   std::uint16_t Code(std::uint32_t slot) const { return static_cast<std::uint16_t>(slots_[slot] & 0xFFF); }
   void Set(std::uint32_t slot, std::uint32_t key, std::uint16_t code) {
@@ -62,6 +73,14 @@ class StringTable {
   std::array<std::uint32_t, kHashSize> slots_;
   std::vector<std::uint16_t> used_;
 };
+
+// A hash of a string's indices, from that of the string without its last
+// index: the coder carries it along, so the slot of each look-up is known
+// without waiting for the code the look-up before found, and look-ups run
+// side by side instead of one after the other.
+constexpr std::uint32_t StringHash(std::uint32_t shorter, std::uint32_t index) {
+  return (shorter + index + 1) * 2654435761u;
+}
 
 // The squared error pixel `i` may take on (see LossyMatch), from the
 // variance of the pixel and its four neighbours: cheap, and it is asked once
@@ -111,6 +130,7 @@ class StringChildren {
   StringChildren() { first_.fill(kNone); }
   // Forgets every code below `next_code` (those in use since the last clear).
   void Clear(std::uint32_t next_code) { std::fill(first_.begin(), first_.begin() + next_code, kNone); }
+  std::uint32_t IndexOf(std::uint16_t code) const { return index_[code]; }
   void Add(std::uint32_t prefix, std::uint8_t index, std::uint16_t code) {
     index_[code] = index;
     next_[code] = first_[prefix];
@@ -196,6 +216,31 @@ namespace {
 
 enum class Outcome { kDone, kDoneFilled, kGaveUp };
 
+// The codes of one image's data, as every coder starts them (the minimum
+// code size byte appended) and ends them.
+struct CodeSpace {
+  CodeSpace(int min_code_size, std::size_t byte_limit, std::vector<std::uint8_t>& out)
+      : min_code_size(std::clamp(min_code_size, 2, 8)),
+        clear_code(1u << this->min_code_size),
+        first_width(this->min_code_size + 1),
+        first_free_code(clear_code + 2),
+        give_up_at(byte_limit > SIZE_MAX - out.size() ? SIZE_MAX : out.size() + byte_limit) {
+    out.push_back(static_cast<std::uint8_t>(this->min_code_size));
+  }
+  // Writes the end code and the block terminator.
+  Outcome End(SubBlockWriter& writer, int width, const std::vector<std::uint8_t>& out, bool filled) const {
+    writer.Put(clear_code + 1, width);
+    writer.Finish();
+    if (out.size() > give_up_at) return Outcome::kGaveUp;
+    return filled ? Outcome::kDoneFilled : Outcome::kDone;
+  }
+  const int min_code_size;
+  const std::uint32_t clear_code;
+  const int first_width;                // after each clear code
+  const std::uint32_t first_free_code;  // after the clear and end codes
+  const std::size_t give_up_at;         // the size of the output past which a trial gives up
+};
+
 // Where the coder reads each pixel's index: a list of indices.
 struct IndexList {
   std::span<const std::uint8_t> indices;
@@ -240,15 +285,12 @@ Outcome Encode(Indices indices, int min_code_size, std::vector<std::uint8_t>& ou
                std::span<const std::uint8_t> alternatives, LzwClear clear, std::size_t byte_limit,
                const LossyMatch& lossy) {
   static_assert(!(kLossy && kLookAhead));
-  const std::size_t give_up_at = byte_limit > SIZE_MAX - out.size() ? SIZE_MAX : out.size() + byte_limit;
-  min_code_size = std::clamp(min_code_size, 2, 8);
-  out.push_back(static_cast<std::uint8_t>(min_code_size));
+  const CodeSpace space(min_code_size, byte_limit, out);
   SubBlockWriter writer(out);
-  const std::uint32_t clear_code = 1u << min_code_size;
-  const std::uint32_t end_code = clear_code + 1;
-  int width = min_code_size + 1;
-  std::uint32_t next_code = end_code + 1;
-  thread_local StringTable table;
+  const std::uint32_t clear_code = space.clear_code;
+  int width = space.first_width;
+  std::uint32_t next_code = space.first_free_code;
+  thread_local StringTable<14> table;
   table.Clear();
   thread_local StringChildren children;
   if constexpr (kLossy) children.Clear(kMaxCodes);
@@ -395,7 +437,7 @@ Outcome Encode(Indices indices, int min_code_size, std::vector<std::uint8_t>& ou
         }
       }
       writer.Put(prefix, width);
-      if (out.size() > give_up_at) return Outcome::kGaveUp;
+      if (out.size() > space.give_up_at) return Outcome::kGaveUp;
       segment_bits += static_cast<std::uint64_t>(width);
       if (next_code < kMaxCodes) {
         // A string cut short may be followed by a pixel that continues it:
@@ -444,8 +486,8 @@ Outcome Encode(Indices indices, int min_code_size, std::vector<std::uint8_t>& ou
         if constexpr (kLossy) children.Clear(next_code);
         if constexpr (kLookAhead) longest_from.fill(1);
         if constexpr (kRuns) runs.Reset();
-        width = min_code_size + 1;
-        next_code = end_code + 1;
+        width = space.first_width;
+        next_code = space.first_free_code;
         full = false;
         segment_start = i;
         segment_bits = 0;
@@ -484,10 +526,7 @@ Outcome Encode(Indices indices, int min_code_size, std::vector<std::uint8_t>& ou
     // The decoder adds one more entry on reading that last code.
     if (next_code == (1u << width) && width < 12) ++width;
   }
-  writer.Put(end_code, width);
-  writer.Finish();
-  if (out.size() > give_up_at) return Outcome::kGaveUp;
-  return filled ? Outcome::kDoneFilled : Outcome::kDone;
+  return space.End(writer, width, out, filled);
 }
 
 template <typename Indices>
@@ -499,6 +538,119 @@ Outcome EncodeEither(Indices indices, int min_code_size, std::vector<std::uint8_
   if (parse == LzwParse::kLookAhead)
     return Encode<false, true>(indices, min_code_size, out, alternatives, clear, byte_limit, lossy);
   return Encode<false, false>(indices, min_code_size, out, alternatives, clear, byte_limit, lossy);
+}
+
+#if defined(__GNUC__) || defined(__clang__)
+inline void Prefetch(const void* address) { __builtin_prefetch(address); }
+#else
+inline void Prefetch(const void*) {}
+#endif
+
+// CellMap::kCellPart's green and blue shares of a cell's index added, for
+// each green and blue (128 KB, made once): the photographic coder looks up
+// a pixel's cell once per pixel, waiting for it at every string's end.
+const std::uint16_t* GreenBlueCellParts() {
+  static const std::vector<std::uint16_t> parts = [] {
+    std::vector<std::uint16_t> sums(std::size_t{1} << 16);
+    for (std::uint32_t v = 0; v < sums.size(); ++v)
+      sums[v] = static_cast<std::uint16_t>(CellMap::kCellPart[1][v >> 8] + CellMap::kCellPart[2][v & 0xFFu]);
+    return sums;
+  }();
+  return parts.data();
+}
+
+// Twice the slots of the other coders' table for the coder below: its
+// look-ups no longer wait on each other, so a slot farther from the core
+// costs little, and fewer collisions mean fewer mispredicted probes.
+constexpr int kCellHashBits = 15;
+
+// The lossy coder of pictures mapped through a cell table, on its own: it is
+// the photographic path, where nearly every pixel is a look-up that hits.
+// Its table is found by a hash of each string's indices (StringHash), which
+// does not wait for the code the look-up before found: the look-ups of a
+// string's pixels overlap instead of each waiting out the one before (about
+// half the coder's time on a 1920x1080 photograph).
+template <bool kCrowded>
+Outcome EncodeCellsLossy(std::span<const Pixel> pixels, const CellMap& cells, NearestColour& nearest,
+                         int min_code_size, std::vector<std::uint8_t>& out, std::size_t byte_limit,
+                         const LossyMatch& lossy) {
+  const CodeSpace space(min_code_size, byte_limit, out);
+  SubBlockWriter writer(out);
+  const std::uint32_t clear_code = space.clear_code;
+  int width = space.first_width;
+  std::uint32_t next_code = space.first_free_code;
+  thread_local StringTable<kCellHashBits> table;
+  table.Clear();
+  thread_local StringChildren children;
+  children.Clear(kMaxCodes);
+  bool filled = false;
+  const std::uint8_t* by_cell = cells.ByCell().data();
+  const std::uint16_t* green_blue = GreenBlueCellParts();
+  const auto index_of = [&](Pixel p) -> std::uint32_t {
+    // CellMap::CellOf, with one look-up fewer.
+    const std::uint32_t cell = (p & kSkipBit) ? CellMap::kSkippedCell
+                                              : CellMap::kCellPart[0][(p >> 16) & 0xFFu] + green_blue[p & 0xFFFFu];
+    if constexpr (kCrowded) {
+      return CellMap::EntryOf(p, cell, by_cell[cell], nearest);
+    } else {
+      return by_cell[cell];
+    }
+  };
+  const std::size_t n = pixels.size();
+  const std::size_t row_ahead = static_cast<std::size_t>(lossy.width) + 64;
+  writer.Put(clear_code, width);
+  if (n > 0) {
+    std::uint32_t prefix = index_of(pixels[0]);
+    std::uint32_t hash = StringHash(0, prefix);
+    std::size_t i = 1;
+    while (i < n) {
+      const std::uint32_t c = index_of(pixels[i]);
+      const std::uint32_t longer = StringHash(hash, c);
+      const std::uint32_t slot = table.FindHashed(longer, (prefix << 8) | c);
+      if (table.Has(slot)) [[likely]] {
+        prefix = table.Code(slot);
+        hash = longer;
+        ++i;
+        continue;
+      }
+      // Tolerance reads the row below, which the coder has not reached:
+      // it is asked for a few strings ahead.
+      Prefetch(pixels.data() + std::min(n - 1, i + row_ahead));
+      const Pixel p = pixels[i];
+      if (!(p & kSkipBit) && c < lossy.palette.size() && lossy.palette[c] != (p & 0xFFFFFF)) {
+        std::uint32_t error = 0;
+        const std::uint16_t near = children.Nearest(prefix, p, lossy.palette, lossy.max_error, error);
+        if (near != StringChildren::kNone && error <= Tolerance(lossy, i)) {
+          prefix = near;
+          hash = StringHash(hash, children.IndexOf(near));
+          ++i;
+          continue;
+        }
+      }
+      writer.Put(prefix, width);
+      if (out.size() > space.give_up_at) return Outcome::kGaveUp;
+      if (next_code < kMaxCodes) {
+        table.Set(slot, (prefix << 8) | c, static_cast<std::uint16_t>(next_code));
+        children.Add(prefix, static_cast<std::uint8_t>(c), static_cast<std::uint16_t>(next_code));
+        ++next_code;
+        if (next_code > (1u << width) && width < 12) ++width;
+      }
+      if (next_code == kMaxCodes) {
+        filled = true;
+        writer.Put(clear_code, width);
+        table.Clear();
+        children.Clear(next_code);
+        width = space.first_width;
+        next_code = space.first_free_code;
+      }
+      prefix = c;
+      hash = StringHash(0, c);
+      ++i;
+    }
+    writer.Put(prefix, width);
+    if (next_code == (1u << width) && width < 12) ++width;
+  }
+  return space.End(writer, width, out, filled);
 }
 
 }  // namespace
@@ -522,8 +674,12 @@ bool AppendLzwImageDataWithin(std::size_t byte_limit, std::span<const std::uint8
 bool AppendLzwCellDataWithin(std::size_t byte_limit, std::span<const Pixel> pixels, const CellMap& cells,
                              NearestColour& nearest, int min_code_size, std::vector<std::uint8_t>& out,
                              bool& filled, const LossyMatch& lossy) {
+  const bool lossy_on = lossy.On() && lossy.pixels.size() == pixels.size();
   const Outcome outcome =
-      cells.AnyCrowded()
+      lossy_on && cells.AnyCrowded()
+          ? EncodeCellsLossy<true>(pixels, cells, nearest, min_code_size, out, byte_limit, lossy)
+      : lossy_on ? EncodeCellsLossy<false>(pixels, cells, nearest, min_code_size, out, byte_limit, lossy)
+      : cells.AnyCrowded()
           ? EncodeEither(CrowdedCellIndexList{pixels, cells.ByCell().data(), &nearest}, min_code_size, out, {},
                          LzwClear::kAtOnce, byte_limit, lossy)
           : EncodeEither(CellIndexList{pixels, cells.ByCell().data()}, min_code_size, out, {}, LzwClear::kAtOnce,

@@ -199,7 +199,9 @@ inline void WeighPixel(Pixel p, Pixel before, std::int32_t& cell, std::int32_t& 
 // without kSkipBit, each weighted by HistogramWeight to the pixel before it.
 template <DarkCells kDark>
 void HistogramOfPixels(std::span<const Pixel> pixels, Moments& m, HistogramSampling sampling) {
-  const std::size_t step = sampling == HistogramSampling::kEveryPixel ? 1 : 2;
+  const std::size_t step = sampling == HistogramSampling::kEveryPixel        ? 1
+                           : sampling == HistogramSampling::kEveryOtherPixel ? 2
+                                                                             : 4;
   // Histogram on colour cells with exact first and second moments,
   // each pixel weighted by how smooth it is next to its left neighbour.
   // A cell's sums lie together, so that a pixel's additions touch one cache
@@ -231,12 +233,17 @@ void HistogramOfPixels(std::span<const Pixel> pixels, Moments& m, HistogramSampl
         cell_of[0] = static_cast<std::int32_t>(CutCell<kDark>(here[0]));
         weight_of[0] = (here[0] & kSkipBit) ? 0 : static_cast<std::int32_t>(HistogramWeight(0));
       }
-      // With a sample of every other pixel, only the sampled pixels are
-      // weighed: slot j of the block's arrays is pixel j x step.
+      // With a sample, only the sampled pixels are weighed: slot j of the
+      // block's arrays is pixel j x step.
       const std::size_t sampled = (count + step - 1) / step;
       if (step == 2) {
         for (std::size_t j = first; j < sampled; ++j) {
           const auto k = static_cast<std::ptrdiff_t>(2 * j);
+          WeighPixel<kDark>(here[k], here[k - 1], cell_of[j], weight_of[j]);
+        }
+      } else if (step == 4) {
+        for (std::size_t j = first; j < sampled; ++j) {
+          const auto k = static_cast<std::ptrdiff_t>(4 * j);
           WeighPixel<kDark>(here[k], here[k - 1], cell_of[j], weight_of[j]);
         }
       } else {

@@ -105,9 +105,9 @@ class CellMap {
 };
 
 // Which pixels the histogram counts. A picture of millions of pixels tells
-// its colours as well from every other one, in half the time of the
-// histogram's scattered additions.
-enum class HistogramSampling { kEveryPixel, kEveryOtherPixel };
+// its colours as well from every other one, or every fourth, in a half or a
+// quarter of the histogram's time.
+enum class HistogramSampling { kEveryPixel, kEveryOtherPixel, kEveryFourthPixel };
 
 // Builds a palette of at most `max_colours` colours (1..256) for the pixels
 // without kSkipBit: Wu's variance-minimising cuts, then k-means passes,

@@ -20,8 +20,9 @@ class SubBlockWriter {
   // The whole bytes leave as one 8-byte store, whatever their number: a
   // loop over them would branch one way or the other at random, codes
   // being 9 to 12 bits. The store's bytes past the whole ones are zero and
-  // the next store writes over them.
-  void Put(std::uint32_t code, int width) {
+  // the next store writes over them. Inlined: a call per string cost a
+  // 1920x1080 photograph about 3 % more time (measured in turn).
+  [[gnu::always_inline]] void Put(std::uint32_t code, int width) {
     bits_ |= std::uint64_t{code} << count_;
     count_ += width;
     StoreWord(bits_, block_.data() + fill_);

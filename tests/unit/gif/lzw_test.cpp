@@ -261,7 +261,10 @@ TEST(Lzw, LossyMatchingKeepsShadesNearBlackWhereTheyAre) {
 TEST(Lzw, PixelsMappedThroughCellsCodeAsTheirIndicesWould) {
   // A photo-like picture with a box of unchanged pixels: coded straight
   // from the pixels and a cell map, the data must be that of the indices
-  // the map gives, exact and lossy, and a limit must stop both alike.
+  // the map gives, exact and lossy, and a limit must stop both alike. A
+  // palette built on a sample leaves cells that are mapped pixel by pixel,
+  // as do cells between entries closer together than a cell; a palette of
+  // a few entries has none.
   const int w = 320, h = 200;
   std::vector<Pixel> pixels(static_cast<std::size_t>(w) * h);
   std::mt19937 rng(11);
@@ -271,14 +274,25 @@ TEST(Lzw, PixelsMappedThroughCellsCodeAsTheirIndicesWould) {
       if (x > 100 && x < 180 && y > 50 && y < 120) p |= kSkipBit;
       pixels[static_cast<std::size_t>(y) * w + x] = p;
     }
-  CellMap cells;
-  const std::vector<Pixel> palette = QuantizeColours(pixels, 100, 0, 1, &cells);
-  const auto skipped = static_cast<std::uint8_t>(palette.size());
-  std::vector<std::uint8_t> indices(pixels.size());
-  NearestColour nearest(palette);
-  cells.Map(pixels, skipped, indices.data(), nearest);
+  struct Case {
+    int colours;
+    HistogramSampling sampling;
+    bool crowded;
+  };
+  for (const Case& c : {Case{100, HistogramSampling::kEveryPixel, true},
+                        Case{100, HistogramSampling::kEveryOtherPixel, true},
+                        Case{6, HistogramSampling::kEveryPixel, false}})
   for (const bool lossy_on : {false, true}) {
     SCOPED_TRACE(lossy_on ? "lossy" : "exact");
+    SCOPED_TRACE(::testing::Message() << c.colours << " colours, "
+                                    << (c.sampling == HistogramSampling::kEveryPixel ? "every pixel" : "sampled"));
+    CellMap cells;
+    const std::vector<Pixel> palette = QuantizeColours(pixels, c.colours, 0, 1, &cells, c.sampling);
+    ASSERT_EQ(cells.AnyCrowded(), c.crowded);
+    const auto skipped = static_cast<std::uint8_t>(palette.size());
+    std::vector<std::uint8_t> indices(pixels.size());
+    NearestColour nearest(palette);
+    cells.Map(pixels, skipped, indices.data(), nearest);
     const LossyMatch lossy = lossy_on ? LossyMatch{pixels, w, palette, 400, 0.5f} : LossyMatch{};
     Bytes from_indices, from_cells;
     bool filled = false, cells_filled = false;

@@ -154,29 +154,36 @@ TEST(CellMap, ABlackSurfaceStaysBlackAmongFaintDarkShades) {
 }
 
 TEST(CellMap, SampledHistogramStillMapsColoursOnlyUnsampledPixelsHave) {
-  // Every other pixel builds the palette: red and green fill the sampled
-  // pixels, the others hold a dark red and a dark green that the sample
-  // never saw, in cells of their own. Each must still get its nearest entry,
-  // not whatever its cell held before. And when every sampled pixel is
-  // unchanged, the changed ones still get a palette of their own colours.
+  // Every other (or every fourth) pixel builds the palette: red and green
+  // fill the sampled pixels, the others hold a dark red and a dark green
+  // that the sample never saw, in cells of their own. Each must still get
+  // its nearest entry, not whatever its cell held before. And when every
+  // sampled pixel is unchanged, the changed ones still get a palette of
+  // their own colours.
   const Pixel red = MakePixel(250, 10, 10), green = MakePixel(10, 250, 10);
   const Pixel dark_red = MakePixel(150, 10, 10), dark_green = MakePixel(10, 150, 10);
-  std::vector<Pixel> pixels;
-  for (int i = 0; i < 4096; ++i) {
-    pixels.push_back(i % 2 == 0 ? (i % 4 == 0 ? red : green) : (i % 4 == 1 ? dark_red : dark_green));
+  for (const auto& [sampling, step] : {std::pair{HistogramSampling::kEveryOtherPixel, 2},
+                                      std::pair{HistogramSampling::kEveryFourthPixel, 4}}) {
+    SCOPED_TRACE(step);
+    // Sampled pixel i is red or green as i / step is even or odd; the pixel
+    // after it takes the dark shade of the same hue.
+    std::vector<Pixel> pixels;
+    for (int i = 0; i < 4096; ++i) {
+      const bool reddish = i / step % 2 == 0;
+      pixels.push_back(i % step == 0 ? (reddish ? red : green) : (reddish ? dark_red : dark_green));
+    }
+    CellMap cells;
+    const std::vector<Pixel> palette = QuantizeColours(pixels, 4, 0, 1, &cells, sampling);
+    ASSERT_EQ(palette.size(), 2u);
+    NearestColour nearest(palette);
+    std::vector<std::uint8_t> indices(pixels.size());
+    cells.Map(pixels, 0, indices.data(), nearest);
+    EXPECT_EQ(palette[indices[1]], red);
+    EXPECT_EQ(palette[indices[static_cast<std::size_t>(step) + 1]], green);
+    for (std::size_t i = 0; i < pixels.size(); i += static_cast<std::size_t>(step)) pixels[i] |= kSkipBit;
+    const std::vector<Pixel> changed_only = QuantizeColours(pixels, 4, 0, 1, &cells, sampling);
+    EXPECT_NE(std::find(changed_only.begin(), changed_only.end(), dark_red), changed_only.end());
   }
-  CellMap cells;
-  const std::vector<Pixel> palette = QuantizeColours(pixels, 4, 0, 1, &cells, HistogramSampling::kEveryOtherPixel);
-  ASSERT_EQ(palette.size(), 2u);
-  NearestColour nearest(palette);
-  std::vector<std::uint8_t> indices(pixels.size());
-  cells.Map(pixels, 0, indices.data(), nearest);
-  EXPECT_EQ(palette[indices[1]], red);
-  EXPECT_EQ(palette[indices[3]], green);
-  for (std::size_t i = 0; i < pixels.size(); i += 2) pixels[i] |= kSkipBit;
-  const std::vector<Pixel> changed_only =
-      QuantizeColours(pixels, 4, 0, 1, &cells, HistogramSampling::kEveryOtherPixel);
-  EXPECT_NE(std::find(changed_only.begin(), changed_only.end(), dark_red), changed_only.end());
 }
 
 TEST(NearestColour, SearchesGiveTheTrueNearestEntryAndTheLowestIndexOfEqualOnes) {
