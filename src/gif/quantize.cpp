@@ -236,21 +236,19 @@ void HistogramOfPixels(std::span<const Pixel> pixels, Moments& m, HistogramSampl
       // With a sample, only the sampled pixels are weighed: slot j of the
       // block's arrays is pixel j x step.
       const std::size_t sampled = (count + step - 1) / step;
-      if (step == 2) {
+      // A constant stride, so that the compiler vectorises the loop.
+      const auto weigh = [&]<std::size_t kStep>() {
         for (std::size_t j = first; j < sampled; ++j) {
-          const auto k = static_cast<std::ptrdiff_t>(2 * j);
+          const auto k = static_cast<std::ptrdiff_t>(kStep * j);
           WeighPixel<kDark>(here[k], here[k - 1], cell_of[j], weight_of[j]);
         }
-      } else if (step == 4) {
-        for (std::size_t j = first; j < sampled; ++j) {
-          const auto k = static_cast<std::ptrdiff_t>(4 * j);
-          WeighPixel<kDark>(here[k], here[k - 1], cell_of[j], weight_of[j]);
-        }
+      };
+      if (step == 1) {
+        weigh.template operator()<1>();
+      } else if (step == 2) {
+        weigh.template operator()<2>();
       } else {
-        for (std::size_t k = first; k < count; ++k) {
-          const auto at = static_cast<std::ptrdiff_t>(k);
-          WeighPixel<kDark>(here[at], here[at - 1], cell_of[k], weight_of[k]);
-        }
+        weigh.template operator()<4>();
       }
       for (std::size_t j = 0; j < sampled; ++j) {
         // Skipped pixels come in long runs (what did not change around a
