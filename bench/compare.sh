@@ -14,6 +14,10 @@
 #   GRID        quality samples per second (default 50: every 2/100 s, so the
 #               half-drawn states of a frame stored as several images count)
 #   PEER_CACHE  TSV of peer results (default bench/results/peers.tsv)
+#   PEERS       peer settings to run, by name (default all of them), e.g.
+#               "ff-bayer ff-none ff-none+O3": the reference and, on every
+#               clip so far, the best peer, for a clip recorded again whose
+#               frames no longer match the cache
 #
 # Peers: FFmpeg two-pass (palettegen stats_mode=diff, paletteuse with bayer 5,
 # none or sierra2_4a dithering, diff_mode=rectangle), each alone and through
@@ -34,7 +38,7 @@ clip_args=()
 for arg in "$@"; do
   case $arg in
     --rerun-peers) rerun_peers=yes ;;
-    -h | --help) sed -n '2,28p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,32p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "unknown option $arg" >&2; exit 2 ;;
     *) clip_args+=("$arg") ;;
   esac
@@ -92,6 +96,12 @@ for dither in bayer none sierra2_4a; do
   done
 done
 for q in 50 70 90; do add_peer "gifski-Q$q" "$gifski -Q $q -r {fps} -W {w} -H {h} -o {out} {in_dir}/*.png"; done
+if [ -n "${PEERS:-}" ]; then
+  for name in $PEERS; do
+    [ -n "${peer_cmd[$name]:-}" ] || { echo "unknown peer setting $name (one of: ${peer_names[*]})" >&2; exit 2; }
+  done
+  read -r -a peer_names <<<"$PEERS"
+fi
 
 # One measure.sh run; prints its result row.
 measure() { # NAME TEMPLATE CLIP_DIR RUNS
