@@ -18,10 +18,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 pages=$here/pages
 
-all_clips=(web-article photo-pan editor sheet-edit slideshow tui desktop-idle desktop-dark desktop-photo help-page)
-declare -A set=([web-article]=TUNE [photo-pan]=TUNE [editor]=TUNE [sheet-edit]=HELD-OUT [slideshow]=HELD-OUT [tui]=HELD-OUT [desktop-idle]=TUNE [desktop-dark]=HELD-OUT [desktop-photo]=HELD-OUT [help-page]=HELD-OUT)
-declare -A size=([web-article]=1280x720 [photo-pan]=800x600 [editor]=1280x720 [sheet-edit]=1280x720 [slideshow]=800x600 [tui]=800x600 [desktop-idle]=1280x720 [desktop-dark]=1280x720 [desktop-photo]=1280x720 [help-page]=1280x720)
-declare -A frames=([web-article]=100 [photo-pan]=90 [editor]=100 [sheet-edit]=100 [slideshow]=100 [tui]=100 [desktop-idle]=100 [desktop-dark]=100 [desktop-photo]=100 [help-page]=100)
+all_clips=(web-article photo-pan editor sheet-edit slideshow tui desktop-idle desktop-dark desktop-photo help-page report-page)
+declare -A set=([web-article]=TUNE [photo-pan]=TUNE [editor]=TUNE [sheet-edit]=HELD-OUT [slideshow]=HELD-OUT [tui]=HELD-OUT [desktop-idle]=TUNE [desktop-dark]=HELD-OUT [desktop-photo]=HELD-OUT [help-page]=HELD-OUT [report-page]=HELD-OUT)
+declare -A size=([web-article]=1280x720 [photo-pan]=800x600 [editor]=1280x720 [sheet-edit]=1280x720 [slideshow]=800x600 [tui]=800x600 [desktop-idle]=1280x720 [desktop-dark]=1280x720 [desktop-photo]=1280x720 [help-page]=1280x720 [report-page]=1280x720)
+declare -A frames=([web-article]=100 [photo-pan]=90 [editor]=100 [sheet-edit]=100 [slideshow]=100 [tui]=100 [desktop-idle]=100 [desktop-dark]=100 [desktop-photo]=100 [help-page]=100 [report-page]=100)
 declare -A about=(
   [web-article]="a long article in a browser window (tab strip, toolbar): headings, paragraphs, a checklist, a striped table, a syntax-coloured code block, a drawn picture with gradients, a note box; wheel scrolling in bursts with pauses"
   [photo-pan]="a photograph (mate-backgrounds Dune.jpg) in an image viewer: fitted, zoomed in step by step, dragged (panned) both ways, zoomed out"
@@ -32,6 +32,7 @@ declare -A about=(
   [desktop-idle]="a still desktop: a smooth many-colour wallpaper (mate-backgrounds Ubuntu-Mate-Cold), a ticking analogue clock, an xterm where a few commands are typed; long stretches where only the clock moves"
   [desktop-dark]="the same scene on a nearly black smooth wallpaper (mate-backgrounds Ubuntu-Mate-Dark), the windows elsewhere"
   [desktop-photo]="the same scene on a photograph with bright smooth gradients (mate-backgrounds Aqua.jpg), the windows elsewhere"
+  [report-page]="a report page in a browser window: a sticky menu bar, a photograph (mate-backgrounds Garden.jpg) as a banner, cards with shadows, a bar chart with gradients, a table with coloured badges, a line chart, a pie chart; wheel scrolling three notches at a time with pauses, a card hovered"
   [help-page]="a library's documentation page in a browser window (libjs-underscore's index.html: a fixed side bar, headings, prose, code samples); read by wheel scrolling and paging, with a link hovered"
 )
 help_page=/usr/share/doc/libjs-underscore/index.html
@@ -71,6 +72,13 @@ step_web-article() {
   [ "$i" -eq 1 ] && xdotool mousemove 700 420
   if [ "$i" -gt 10 ] && [ "$c" -lt 5 ]; then wheel 5 $(( c % 2 + 1 )); fi
   [ "$i" -eq 58 ] && xdotool mousemove 520 380 || true
+}
+step_report-page() {
+  local i=$1
+  [ "$i" -eq 1 ] && xdotool mousemove 640 200
+  if [ "$i" -gt 8 ] && [ $(( i % 8 )) -eq 0 ]; then wheel 5 3; fi
+  [ "$i" -eq 30 ] && xdotool mousemove 300 420
+  [ "$i" -eq 33 ] && xdotool mousemove 640 560 || true
 }
 step_help-page() {
   local i=$1
@@ -189,6 +197,9 @@ scene() { # NAME DIR
     web-article)
       start "${chromium_cmd[@]}" --user-data-dir="$dir/.log/profile" --window-size="$w,$h" "file://$pages/article.html"
       wait_window chromium >/dev/null; sleep 6 ;;
+    report-page)
+      start "${chromium_cmd[@]}" --user-data-dir="$dir/.log/profile" --window-size="$w,$h" "file://$pages/report.html"
+      wait_window chromium >/dev/null; sleep 6 ;;
     help-page)
       start "${chromium_cmd[@]}" --user-data-dir="$dir/.log/profile" --window-size="$w,$h" "file://$help_page"
       wait_window chromium >/dev/null; sleep 6 ;;
@@ -248,6 +259,8 @@ for c in "${clips[@]}"; do
   echo "recording $c" >&2
   rm -rf "$out/$c.part"
   "$repo/tests/support/with-x-server.sh" --size "${size[$c]}" -- "$0" --scene "$c" "$out/$c.part"
+  # A browser's last children may still write into their profile for a moment.
+  for _ in 1 2 3 4 5; do rm -rf "$out/$c.part/.log" 2>/dev/null && break; sleep 1; done
   rm -rf "$out/$c.part/.log" "$out/$c"
   mv "$out/$c.part" "$out/$c"
 done
