@@ -204,6 +204,9 @@ struct LzwRetry {
   std::vector<Pixel> palette;
   std::uint32_t max_error = 0;
   float masking = 0;
+  float flat_allowance = LossyMatch::kFlatAllowance;
+  bool edges_mask = true;
+  bool lossy_at_finish = false;  // the lossy matching is for the final coding only
 };
 
 // Photographic pictures: a pixel may take another entry near its colour
@@ -212,6 +215,25 @@ struct LzwRetry {
 // as its palette maps it, so text and flat areas stay as they are.
 constexpr std::uint32_t kPhotoMaxLoss = 400;  // about 11 levels in each of R, G, B
 constexpr float kPhotoMasking = 0.5f;
+
+// A moving screen picture of many colours (a page scrolled in a burst) is
+// drawn over a moment later: its pixels that its palette does not hold
+// exactly (anti-aliased letters, pictures in the page) may take a near entry
+// that continues a string too, more loosely than a photograph's, as their
+// error shows for a frame only. Pixels an entry holds exactly (text, flat
+// areas) keep it; in smooth areas, and along edges (a gradient band beside
+// white), a pixel moves no more than about two levels in each of R, G, B.
+// Only the chosen palette's final coding is lossy, in place of the
+// look-ahead parse: candidates are still compared as they map, and the CPU
+// stays about as it was. Measured on two scrolled pages (ratio to the best
+// peer / SSIM margin): a manual 0.862 / +0.00094 -> 0.841 / +0.00066, an
+// article 0.881 / +0.00033 -> 0.848 / +0.00012. With edges masking as in
+// photographs, the article reached 0.845 / +0.00006, but gradient bands
+// showed lines along their edges; a flat allowance of 3 lost 0.3 % on the
+// article; a cap of 4800 (masking 6) fell below the reference.
+constexpr std::uint32_t kMovingMaxLoss = 3200;  // about 33 levels in each of R, G, B
+constexpr float kMovingMasking = 4;
+constexpr float kMovingFlatAllowance = 2;
 
 // Returns false, without finishing, once the data exceeds `byte_limit`: a
 // candidate that cannot win need not be coded to its end.
@@ -233,6 +255,8 @@ bool Compress(std::span<const std::uint8_t> indices, int min_code_size, std::spa
   retry.max_error = lossy.max_error;
   retry.width = lossy.width;
   retry.masking = lossy.masking;
+  retry.flat_allowance = lossy.flat_allowance;
+  retry.edges_mask = lossy.edges_mask;
   return true;
 }
 
@@ -262,11 +286,14 @@ void FinishLzw(EncodedRegion& enc, const LzwRetry& retry) {
   const LzwParse parse =
       retry.parse_again && retry.indices.size() >= kLookAheadMinPixels ? LzwParse::kLookAhead : LzwParse::kGreedy;
   thread_local Bytes other;
-  const LossyMatch lossy{retry.pixels, retry.width, retry.palette, retry.max_error, retry.masking};
+  LossyMatch lossy{retry.pixels, retry.width, retry.palette, retry.max_error, retry.masking};
+  lossy.flat_allowance = retry.flat_allowance;
+  lossy.edges_mask = retry.edges_mask;
   for (const LzwClear clear : {LzwClear::kAdaptive, LzwClear::kAtOnce}) {
     if (clear == LzwClear::kAdaptive && !retry.worth) continue;
-    // The greedy parse with a fresh table is what the candidate has.
-    if (clear == LzwClear::kAtOnce && parse == LzwParse::kGreedy) return;
+    // The greedy parse with a fresh table is what the candidate has (unless
+    // its final coding is lossy, which also parses greedily).
+    if (clear == LzwClear::kAtOnce && parse == LzwParse::kGreedy && !retry.lossy_at_finish) return;
     other.clear();
     bool filled = false;
     if (AppendLzwImageDataWithin(enc.image_data.size() - 1, retry.indices, retry.min_code_size, other,
@@ -432,6 +459,7 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, PaletteBu
 
   palette.clear();
   bool screen_like = true;
+  bool moving_lossy = false;
   std::vector<std::uint8_t>& indices = buffers.indices;
   std::vector<std::uint8_t>& alternatives = buffers.alternatives;
   indices.resize(n);
@@ -533,6 +561,7 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, PaletteBu
           indices.data(), transparency ? alternatives.data() : nullptr);
     }
     enc.transparent_index = t;
+    moving_lossy = screen_like && many && !dither && !StaysOnScreen(region);
   }
 
   FinishTable(enc, palette);
@@ -552,6 +581,16 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, PaletteBu
            : Compress(std::span(indices.data(), n), min_code_size, alternatives, screen_like, lzw_out, retry,
                       limit - enc.colour_table.size(), lossy));
   if (fits) enc.image_data.assign(lzw_out.begin(), lzw_out.end());
+  if (fits && moving_lossy) {
+    retry.pixels = pixels;
+    retry.width = region.width;
+    retry.palette = palette;
+    retry.max_error = kMovingMaxLoss;
+    retry.masking = kMovingMasking;
+    retry.flat_allowance = kMovingFlatAllowance;
+    retry.edges_mask = false;
+    retry.lossy_at_finish = true;
+  }
 
   // Unchanged pixels drawn in their own colours instead of transparent: an
   // exact palette of the whole box may compress better (text that moved).

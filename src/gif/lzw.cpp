@@ -82,19 +82,9 @@ constexpr std::uint32_t StringHash(std::uint32_t shorter, std::uint32_t index) {
   return (shorter + index + 1) * 2654435761u;
 }
 
-// The squared error pixel `i` may take on (see LossyMatch), from the
-// variance of the pixel and its four neighbours: cheap, and it is asked once
-// per code.
-std::uint32_t Tolerance(const LossyMatch& lossy, std::size_t i) {
-  const std::size_t w = static_cast<std::size_t>(lossy.width);
-  const std::size_t x = i % w;
-  const std::size_t n = lossy.pixels.size();
-  Pixel around[5] = {lossy.pixels[i], 0, 0, 0, 0};
-  int count = 1;
-  if (x > 0) around[count++] = lossy.pixels[i - 1];
-  if (x + 1 < w) around[count++] = lossy.pixels[i + 1];
-  if (i >= w) around[count++] = lossy.pixels[i - w];
-  if (i + w < n) around[count++] = lossy.pixels[i + w];
+// The variance of `count` pixels, summed over R, G, B; and the sum of the
+// squared means of R, G, B in `mean_squares`.
+float Spread(const Pixel* around, int count, float& mean_squares) {
   int sum[3] = {0, 0, 0};
   int squares = 0;
   for (int k = 0; k < count; ++k) {
@@ -105,19 +95,44 @@ std::uint32_t Tolerance(const LossyMatch& lossy, std::size_t i) {
       squares += c[j] * c[j];
     }
   }
-  const float variance =
-      (static_cast<float>(squares) -
-       static_cast<float>(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]) / static_cast<float>(count)) /
-      static_cast<float>(count);
+  const float sums_squared = static_cast<float>(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+  mean_squares = sums_squared / static_cast<float>(count * count);
+  return (static_cast<float>(squares) - sums_squared / static_cast<float>(count)) / static_cast<float>(count);
+}
+
+// The squared error pixel `i` may take on (see LossyMatch), from the
+// variance of the pixel and its four neighbours: cheap, and it is asked once
+// per code.
+std::uint32_t Tolerance(const LossyMatch& lossy, std::size_t i) {
+  const std::size_t w = static_cast<std::size_t>(lossy.width);
+  const std::size_t x = i % w;
+  const std::size_t n = lossy.pixels.size();
+  // The pixel, then its row neighbours, then its column neighbours.
+  Pixel around[5] = {lossy.pixels[i], 0, 0, 0, 0};
+  int count = 1;
+  if (x > 0) around[count++] = lossy.pixels[i - 1];
+  if (x + 1 < w) around[count++] = lossy.pixels[i + 1];
+  const int in_row = count;
+  if (i >= w) around[count++] = lossy.pixels[i - w];
+  if (i + w < n) around[count++] = lossy.pixels[i + w];
+  float mean_squares = 0;
+  float variance = Spread(around, count, mean_squares);
+  if (!lossy.edges_mask) {
+    // Across an edge the colours differ in one direction only: the row or
+    // the column along it is as smooth as the area, and so is the error's
+    // cost there. Texture differs both ways.
+    float unused = 0;
+    Pixel column[3] = {around[0], 0, 0};
+    std::copy(around + in_row, around + count, column + 1);
+    variance = std::min(Spread(around, in_row, unused), Spread(column, 1 + count - in_row, unused));
+  }
   // SSIM's luminance term, 1 - d^2 / (2 mu^2 + C1) for an offset d on a
   // mean mu, may lose no more than its contrast term does: near black an
   // offset of a level or two already shows. Measured on a still desktop
   // with a dark wallpaper: 1.8 % more bytes, SSIM +0.0034; other
   // photographic recordings within 0.01 % of their bytes.
-  const float mean_squares =
-      static_cast<float>(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]) / static_cast<float>(count * count);
   const float dark = 0.5f * lossy.masking * (2 * mean_squares + LossyMatch::kDarkAllowance);
-  const float allowed = std::min(lossy.masking * (variance + LossyMatch::kFlatAllowance), dark);
+  const float allowed = std::min(lossy.masking * (variance + lossy.flat_allowance), dark);
   return allowed >= static_cast<float>(lossy.max_error) ? lossy.max_error : static_cast<std::uint32_t>(allowed);
 }
 

@@ -35,7 +35,7 @@ enum class LzwParse {
 // areas (gradients, shadows) a small one already stands out, in busy ones
 // (photographs, texture) it is masked by what is around it. A pixel may
 // take a colour within a squared RGB distance of `masking` x (the variance
-// of it and its four neighbours, summed over R, G, B, + kFlatAllowance), and
+// of it and its four neighbours, summed over R, G, B, + flat_allowance), and
 // never beyond `max_error`. Near black, where an offset of the mean shows
 // more than noise, the cap is masking / 2 x (2 x the squared mean, summed
 // over R, G, B, + kDarkAllowance).
@@ -46,6 +46,11 @@ struct LossyMatch {
   std::uint32_t max_error = 0;     // 0: off
   float masking = 0;
   static constexpr float kFlatAllowance = 3 * 29.0f;  // about SSIM's contrast constant, per channel
+  float flat_allowance = kFlatAllowance;
+  // Whether an edge masks the error next to it, as texture does. On screen
+  // pictures it does not: a gradient band or a flat panel beside a sharp
+  // edge shows a wrong shade along it as a line.
+  bool edges_mask = true;
   static constexpr float kDarkAllowance = 3 * 6.5f;   // SSIM's luminance constant, per channel
   bool On() const { return max_error > 0 && masking > 0 && width > 0 && !pixels.empty(); }
 };

@@ -377,6 +377,51 @@ TEST(FrameCoder, APhotographicFirstFrameTakesMoreEntriesThanOneDrawnLater) {
   EXPECT_GT(first_entries, 0u);
 }
 
+TEST(FrameCoder, AMovingPageCodesItsInexactShadesLooserThanASettledOne) {
+  // A page of text beside a noisy drawing (a few thousand shades): while it
+  // scrolls, the drawing's pixels may take near entries that continue a
+  // string; the text and the page stay exact either way.
+  constexpr int kW = 240, kH = 160;
+  std::mt19937 rng(5);
+  FrameRegion region;
+  region.width = kW;
+  region.height = kH;
+  region.pixels.assign(static_cast<std::size_t>(kW) * kH, MakePixel(255, 255, 255));
+  const Pixel ink = MakePixel(20, 20, 30);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      Pixel& p = region.pixels[static_cast<std::size_t>(y) * kW + x];
+      if (x >= 150 && y >= 40 && y < 120) {
+        p = MakePixel(x - 40 + static_cast<int>(rng() % 24), 2 * y + static_cast<int>(rng() % 24), 140);
+      } else if (x < 140 && y % 12 < 8 && (x / 3 + y / 12) % 5 != 0 && (x + y) % 3 != 0) {
+        p = ink;
+      }
+    }
+  std::size_t bytes[2] = {0, 0};
+  for (const Motion motion : {Motion::kSettled, Motion::kMoving}) {
+    SCOPED_TRACE(motion == Motion::kMoving ? "moving" : "settled");
+    region.motion = motion;
+    const EncodedRegion enc = EncodeRegion(region);
+    ASSERT_TRUE(enc.local_table);
+    std::vector<std::uint8_t> indices;
+    ASSERT_TRUE(DecodeLzwImageData(enc.image_data, region.pixels.size(), indices));
+    std::size_t off = 0;
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+      const std::size_t k = indices[i];
+      const Pixel shown = MakePixel(enc.colour_table[3 * k], enc.colour_table[3 * k + 1], enc.colour_table[3 * k + 2]);
+      const Pixel want = region.pixels[i];
+      if (want == ink || want == MakePixel(255, 255, 255)) {
+        off += shown != want;
+      } else {
+        EXPECT_LE(SquaredDistance(shown, want), 3200u) << i;
+      }
+    }
+    EXPECT_EQ(off, 0u);
+    bytes[motion == Motion::kMoving] = enc.image_data.size();
+  }
+  EXPECT_LT(bytes[1], bytes[0] * 95 / 100);
+}
+
 TEST(GifRoundTrip, FlatColoursOfScreenContentStayExactBeyond256Colours) {
   // Sixteen flat areas in shades 2 levels apart (all inside one 8-level
   // colour cube) and 400 scattered one-pixel colours: more than 256 colours,
