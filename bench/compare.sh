@@ -14,6 +14,7 @@
 #   GRID        quality samples per second (default 50: every 2/100 s, so the
 #               half-drawn states of a frame stored as several images count)
 #   PEER_CACHE  TSV of peer results (default bench/results/peers.tsv)
+#   DITHER      0: ours with --dither is not run (its columns show 0)
 #   PEERS       peer settings to run, by name (default all of them), e.g.
 #               "ff-bayer ff-none ff-none+O3": the reference and, on every
 #               clip so far, the best peer, for a clip recorded again whose
@@ -38,7 +39,7 @@ clip_args=()
 for arg in "$@"; do
   case $arg in
     --rerun-peers) rerun_peers=yes ;;
-    -h | --help) sed -n '2,32p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,33p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "unknown option $arg" >&2; exit 2 ;;
     *) clip_args+=("$arg") ;;
   esac
@@ -148,7 +149,8 @@ for clip_dir in "${clip_dirs[@]}"; do
   done
   echo "measuring $clip ours" >&2
   printf '%s\tnew\t%s\n' "$clip" "$(measure ours "$gifbench --frames {in_dir} --out {out} --fps {fps}" "$clip_dir" "$runs")" >>"$rows"
-  printf '%s\tnew\t%s\n' "$clip" "$(measure ours-dither "$gifbench --frames {in_dir} --out {out} --fps {fps} --dither" "$clip_dir" "$runs")" >>"$rows"
+  [ "${DITHER:-1}" = 0 ] ||
+    printf '%s\tnew\t%s\n' "$clip" "$(measure ours-dither "$gifbench --frames {in_dir} --out {out} --fps {fps} --dither" "$clip_dir" "$runs")" >>"$rows"
 done
 
 echo "# GRID=$GRID; ours: $gifbench (RUNS=$runs); peers: $(ffmpeg -version | head -1 | cut -d' ' -f1-3)," \

@@ -17,11 +17,11 @@ function flush(   i, ref, refname, best, bestname, f) {
            ssim[i], ssim[i] - ref, psnr[i], cpu[i], div(cpu[i], ffcpu), rss[i], cached[i], (st[i] == "ok" ? "" : st[i])
   print ""
   f = ++nsum
-  if (ours == "" || oursd == "")  # a run cut short: peers only
+  if (ours == "")  # a run cut short: peers only
     sum[f] = sprintf("%-13s %9s %-10s %8.6f %-24s %11d %11s", clip, size, refname, ref, bestname, best, "(not run)")
   else
     sum[f] = sprintf("%-13s %9s %-10s %8.6f %-24s %11d %11d %7.3f %+8.5f %6.2f %7.3f %+8.5f", clip, size, refname, ref, bestname, best,
-                   ours, div(ours, best), oursssim - ref, div(ourscpu, ffcpu), div(oursd, best), oursdssim - ref)
+                   ours, div(ours, best), oursssim - ref, div(ourscpu, ffcpu), div(oursd, best), oursd == "" ? 0 : oursdssim - ref)
 }
 BEGIN {
   printf "%-13s %-26s %11s %7s %9s %9s %7s %7s %6s %7s %-6s\n", "clip", "encoder", "bytes", "vs_best", "ssim", "vs_ref", "psnr",
