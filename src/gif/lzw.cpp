@@ -546,14 +546,18 @@ inline void Prefetch(const void* address) { __builtin_prefetch(address); }
 inline void Prefetch(const void*) {}
 #endif
 
-// CellMap::kCellPart's green and blue shares of a cell's index added, for
-// each green and blue (128 KB, made once): the photographic coder looks up
-// a pixel's cell once per pixel, waiting for it at every string's end.
-const std::uint16_t* GreenBlueCellParts() {
+// A pixel's cell (CellMap::CellOf, skip bit aside) as the sum of two
+// look-ups in one table (128.5 KB, made once): green and blue's shares of
+// the index added, by green x 256 + blue, then red's share by red. The
+// photographic coder finds a cell per pixel, so each instruction there
+// counts.
+constexpr std::size_t kRedCellParts = std::size_t{1} << 16;
+const std::uint16_t* PixelCellParts() {
   static const std::vector<std::uint16_t> parts = [] {
-    std::vector<std::uint16_t> sums(std::size_t{1} << 16);
-    for (std::uint32_t v = 0; v < sums.size(); ++v)
+    std::vector<std::uint16_t> sums(kRedCellParts + 256);
+    for (std::uint32_t v = 0; v < kRedCellParts; ++v)
       sums[v] = static_cast<std::uint16_t>(CellMap::kCellPart[1][v >> 8] + CellMap::kCellPart[2][v & 0xFFu]);
+    for (std::uint32_t v = 0; v < 256; ++v) sums[kRedCellParts + v] = CellMap::kCellPart[0][v];
     return sums;
   }();
   return parts.data();
@@ -585,11 +589,14 @@ Outcome EncodeCellsLossy(std::span<const Pixel> pixels, const CellMap& cells, Ne
   children.Clear(kMaxCodes);
   bool filled = false;
   const std::uint8_t* by_cell = cells.ByCell().data();
-  const std::uint16_t* green_blue = GreenBlueCellParts();
+  const std::uint16_t* cell_parts = PixelCellParts();
   const auto index_of = [&](Pixel p) -> std::uint32_t {
-    // CellMap::CellOf, with one look-up fewer.
-    const std::uint32_t cell = (p & kSkipBit) ? CellMap::kSkippedCell
-                                              : CellMap::kCellPart[0][(p >> 16) & 0xFFu] + green_blue[p & 0xFFFFu];
+    // Testing the skip bit costs two instructions a pixel; looking a
+    // skipped pixel's cell up as well cost more where boxes hold many
+    // (a scrolled page's pictures: 0.6 % of the clip's instructions).
+    const std::uint32_t cell =
+        (p & kSkipBit) ? CellMap::kSkippedCell
+                       : std::uint32_t{cell_parts[kRedCellParts + ((p >> 16) & 0xFFu)]} + cell_parts[p & 0xFFFFu];
     if constexpr (kCrowded) {
       return CellMap::EntryOf(p, cell, by_cell[cell], nearest);
     } else {
