@@ -27,12 +27,12 @@ class StringTable {
   // Empties only the slots in use: small pictures never fill the table, and
   // wiping all of it would cost them more than their coding.
   void Clear() {
-    if (used_.size() * 16 > kHashSize) {
+    if (used_count_ * 16 > kHashSize) {
       std::memset(slots_.data(), 0xFF, sizeof(slots_));
     } else {
-      for (const std::uint16_t slot : used_) slots_[slot] = kEmpty;
+      for (std::size_t k = 0; k < used_count_; ++k) slots_[used_[k]] = kEmpty;
     }
-    used_.clear();
+    used_count_ = 0;
   }
   // Returns the slot for the string `prefix` + `index`: either holding it
   // or empty. The hash is the key's, (prefix << 8 | index) x kMultiplier,
@@ -63,7 +63,7 @@ class StringTable {
   std::uint16_t Code(std::uint32_t slot) const { return static_cast<std::uint16_t>(slots_[slot] & 0xFFF); }
   void Set(std::uint32_t slot, std::uint32_t key, std::uint16_t code) {
     slots_[slot] = (key << 12) | code;
-    used_.push_back(static_cast<std::uint16_t>(slot));
+    used_[used_count_++] = static_cast<std::uint16_t>(slot);
   }
 
  private:
@@ -71,7 +71,9 @@ class StringTable {
   static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
   static constexpr std::uint32_t kMultiplier = 2654435761u;
   std::array<std::uint32_t, kHashSize> slots_;
-  std::vector<std::uint16_t> used_;
+  // Every code gets at most one entry between clears: no bounds to check.
+  std::array<std::uint16_t, kMaxCodes> used_;
+  std::size_t used_count_ = 0;
 };
 
 // A hash of a string's indices, from that of the string without its last
