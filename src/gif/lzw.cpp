@@ -81,8 +81,11 @@ class StringTable {
 // without waiting for the code the look-up before found, and look-ups run
 // side by side instead of one after the other.
 constexpr std::uint32_t StringHash(std::uint32_t shorter, std::uint32_t index) {
-  return (shorter + index + 1) * 2654435761u;
+  return (shorter + index) * 2654435761u;
 }
+// The hash of the empty string: not 0, or runs of index 0 would all hash
+// to 0.
+constexpr std::uint32_t kEmptyStringHash = 1;
 
 // The squared error pixel `i` may take on (see LossyMatch), from the
 // variance of the pixel and its four neighbours: cheap, and it is asked once
@@ -610,7 +613,7 @@ Outcome EncodeCellsLossy(std::span<const Pixel> pixels, const CellMap& cells, Ne
   writer.Put(clear_code, width);
   if (n > 0) {
     std::uint32_t prefix = index_of(pixels[0]);
-    std::uint32_t hash = StringHash(0, prefix);
+    std::uint32_t hash = StringHash(kEmptyStringHash, prefix);
     std::size_t i = 1;
     while (i < n) {
       const std::uint32_t c = index_of(pixels[i]);
@@ -653,7 +656,7 @@ Outcome EncodeCellsLossy(std::span<const Pixel> pixels, const CellMap& cells, Ne
         next_code = space.first_free_code;
       }
       prefix = c;
-      hash = StringHash(0, c);
+      hash = StringHash(kEmptyStringHash, c);
       ++i;
     }
     writer.Put(prefix, width);
