@@ -305,7 +305,12 @@ TEST(Lzw, PixelsMappedThroughCellsCodeAsTheirIndicesWould) {
     ASSERT_TRUE(AppendLzwCellDataWithin(SIZE_MAX, pixels, cells, nearest, 8, from_cells, cells_filled, lossy));
     EXPECT_EQ(from_cells, from_indices);
     EXPECT_EQ(cells_filled, filled);
-    EXPECT_EQ(DecodeIndices(from_cells, w, h).size(), pixels.size());
+    const std::vector<std::uint8_t> decoded = DecodeIndices(from_cells, w, h);
+    ASSERT_EQ(decoded.size(), pixels.size());
+    std::size_t unchanged_elsewhere = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+      unchanged_elsewhere += (pixels[i] & kSkipBit) && decoded[i] != skipped ? 1 : 0;
+    EXPECT_EQ(unchanged_elsewhere, 0u);
     Bytes cut;
     EXPECT_FALSE(AppendLzwCellDataWithin(from_indices.size() / 2, pixels, cells, nearest, 8, cut, cells_filled, lossy));
   }
