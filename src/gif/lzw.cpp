@@ -27,12 +27,12 @@ class StringTable {
   // Empties only the slots in use: small pictures never fill the table, and
   // wiping all of it would cost them more than their coding.
   void Clear() {
-    if (used_.size() * 16 > kHashSize) {
+    if (used_count_ * 16 > kHashSize) {
       std::memset(slots_.data(), 0xFF, sizeof(slots_));
     } else {
-      for (const std::uint16_t slot : used_) slots_[slot] = kEmpty;
+      for (std::size_t k = 0; k < used_count_; ++k) slots_[used_[k]] = kEmpty;
     }
-    used_.clear();
+    used_count_ = 0;
   }
   // Returns the slot for the string `prefix` + `index`: either holding it
   // or empty. The hash is the key's, (prefix << 8 | index) x kMultiplier,
@@ -63,7 +63,7 @@ class StringTable {
   std::uint16_t Code(std::uint32_t slot) const { return static_cast<std::uint16_t>(slots_[slot] & 0xFFF); }
   void Set(std::uint32_t slot, std::uint32_t key, std::uint16_t code) {
     slots_[slot] = (key << 12) | code;
-    used_.push_back(static_cast<std::uint16_t>(slot));
+    used_[used_count_++] = static_cast<std::uint16_t>(slot);
   }
 
  private:
@@ -71,7 +71,9 @@ class StringTable {
   static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
   static constexpr std::uint32_t kMultiplier = 2654435761u;
   std::array<std::uint32_t, kHashSize> slots_;
-  std::vector<std::uint16_t> used_;
+  // Every code gets at most one entry between clears: no bounds to check.
+  std::array<std::uint16_t, kMaxCodes> used_;
+  std::size_t used_count_ = 0;
 };
 
 // A hash of a string's indices, from that of the string without its last
@@ -79,8 +81,11 @@ class StringTable {
 // without waiting for the code the look-up before found, and look-ups run
 // side by side instead of one after the other.
 constexpr std::uint32_t StringHash(std::uint32_t shorter, std::uint32_t index) {
-  return (shorter + index + 1) * 2654435761u;
+  return (shorter + index) * 2654435761u;
 }
+// The hash of the empty string: not 0, or runs of index 0 would all hash
+// to 0.
+constexpr std::uint32_t kEmptyStringHash = 1;
 
 // The variance of `count` pixels, summed over R, G, B; and the sum of the
 // squared means of R, G, B in `mean_squares`.
@@ -561,14 +566,18 @@ inline void Prefetch(const void* address) { __builtin_prefetch(address); }
 inline void Prefetch(const void*) {}
 #endif
 
-// CellMap::kCellPart's green and blue shares of a cell's index added, for
-// each green and blue (128 KB, made once): the photographic coder looks up
-// a pixel's cell once per pixel, waiting for it at every string's end.
-const std::uint16_t* GreenBlueCellParts() {
+// A pixel's cell (CellMap::CellOf, skip bit aside) as the sum of two
+// look-ups in one table (128.5 KB, made once): green and blue's shares of
+// the index added, by green x 256 + blue, then red's share by red. The
+// photographic coder finds a cell per pixel, so each instruction there
+// counts.
+constexpr std::size_t kRedCellParts = std::size_t{1} << 16;
+const std::uint16_t* PixelCellParts() {
   static const std::vector<std::uint16_t> parts = [] {
-    std::vector<std::uint16_t> sums(std::size_t{1} << 16);
-    for (std::uint32_t v = 0; v < sums.size(); ++v)
+    std::vector<std::uint16_t> sums(kRedCellParts + 256);
+    for (std::uint32_t v = 0; v < kRedCellParts; ++v)
       sums[v] = static_cast<std::uint16_t>(CellMap::kCellPart[1][v >> 8] + CellMap::kCellPart[2][v & 0xFFu]);
+    for (std::uint32_t v = 0; v < 256; ++v) sums[kRedCellParts + v] = CellMap::kCellPart[0][v];
     return sums;
   }();
   return parts.data();
@@ -600,11 +609,14 @@ Outcome EncodeCellsLossy(std::span<const Pixel> pixels, const CellMap& cells, Ne
   children.Clear(kMaxCodes);
   bool filled = false;
   const std::uint8_t* by_cell = cells.ByCell().data();
-  const std::uint16_t* green_blue = GreenBlueCellParts();
+  const std::uint16_t* cell_parts = PixelCellParts();
   const auto index_of = [&](Pixel p) -> std::uint32_t {
-    // CellMap::CellOf, with one look-up fewer.
-    const std::uint32_t cell = (p & kSkipBit) ? CellMap::kSkippedCell
-                                              : CellMap::kCellPart[0][(p >> 16) & 0xFFu] + green_blue[p & 0xFFFFu];
+    // Testing the skip bit costs two instructions a pixel; looking a
+    // skipped pixel's cell up as well cost more where boxes hold many
+    // (a scrolled page's pictures: 0.6 % of the clip's instructions).
+    const std::uint32_t cell =
+        (p & kSkipBit) ? CellMap::kSkippedCell
+                       : std::uint32_t{cell_parts[kRedCellParts + ((p >> 16) & 0xFFu)]} + cell_parts[p & 0xFFFFu];
     if constexpr (kCrowded) {
       return CellMap::EntryOf(p, cell, by_cell[cell], nearest);
     } else {
@@ -616,7 +628,7 @@ Outcome EncodeCellsLossy(std::span<const Pixel> pixels, const CellMap& cells, Ne
   writer.Put(clear_code, width);
   if (n > 0) {
     std::uint32_t prefix = index_of(pixels[0]);
-    std::uint32_t hash = StringHash(0, prefix);
+    std::uint32_t hash = StringHash(kEmptyStringHash, prefix);
     std::size_t i = 1;
     while (i < n) {
       const std::uint32_t c = index_of(pixels[i]);
@@ -659,7 +671,7 @@ Outcome EncodeCellsLossy(std::span<const Pixel> pixels, const CellMap& cells, Ne
         next_code = space.first_free_code;
       }
       prefix = c;
-      hash = StringHash(0, c);
+      hash = StringHash(kEmptyStringHash, c);
       ++i;
     }
     writer.Put(prefix, width);

@@ -208,8 +208,12 @@ void HistogramOfPixels(std::span<const Pixel> pixels, Moments& m, HistogramSampl
   // line rather than five (the cells of a photograph fill more than L2), in
   // 32-bit sums that cannot overflow within kChunk pixels; each chunk's are
   // then added into the moments.
+  // Two 32-bit sums to a word, each pair added by one 64-bit addition: as
+  // four 32-bit sums the compiler gathered them into a vector register, at
+  // twice the instructions of the additions themselves.
   struct CellSums {
-    std::uint32_t w, r, g, b;
+    std::uint64_t red_green;    // sum of w x r above sum of w x g
+    std::uint64_t blue_weight;  // sum of w x b above sum of w
     std::uint64_t squares;
   };
   constexpr std::size_t kChunk = std::size_t{1} << 21;  // 8 x 255 x kChunk < 2^32
@@ -258,10 +262,8 @@ void HistogramOfPixels(std::span<const Pixel> pixels, Moments& m, HistogramSampl
         const std::uint32_t r = RedOf(p), g = GreenOf(p), b = BlueOf(p);
         const std::uint32_t w = static_cast<std::uint32_t>(weight_of[j]);
         CellSums& cell = sums[static_cast<std::size_t>(cell_of[j])];
-        cell.w += w;
-        cell.r += w * r;
-        cell.g += w * g;
-        cell.b += w * b;
+        cell.red_green += w * ((std::uint64_t{r} << 32) | g);
+        cell.blue_weight += w * ((std::uint64_t{b} << 32) | 1u);
         cell.squares += std::uint64_t{w} * (r * r + g * g + b * b);
       }
     }
@@ -272,17 +274,19 @@ void HistogramOfPixels(std::span<const Pixel> pixels, Moments& m, HistogramSampl
           const CellSums& cell = sums[CellIndex(static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(g),
                                                     static_cast<std::uint32_t>(b))];
           const auto i = static_cast<std::size_t>(At(r + 1, g + 1, b + 1));
+          const auto low = [](std::uint64_t v) { return static_cast<std::int64_t>(v & 0xFFFFFFFFu); };
+          const auto high = [](std::uint64_t v) { return static_cast<std::int64_t>(v >> 32); };
           if (first_chunk) {
-            m.wt[i] = cell.w;
-            m.mr[i] = cell.r;
-            m.mg[i] = cell.g;
-            m.mb[i] = cell.b;
+            m.wt[i] = low(cell.blue_weight);
+            m.mr[i] = high(cell.red_green);
+            m.mg[i] = low(cell.red_green);
+            m.mb[i] = high(cell.blue_weight);
             m.m2[i] = static_cast<double>(cell.squares);
           } else {
-            m.wt[i] += cell.w;
-            m.mr[i] += cell.r;
-            m.mg[i] += cell.g;
-            m.mb[i] += cell.b;
+            m.wt[i] += low(cell.blue_weight);
+            m.mr[i] += high(cell.red_green);
+            m.mg[i] += low(cell.red_green);
+            m.mb[i] += high(cell.blue_weight);
             m.m2[i] += static_cast<double>(cell.squares);
           }
         }

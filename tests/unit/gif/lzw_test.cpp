@@ -264,7 +264,9 @@ TEST(Lzw, PixelsMappedThroughCellsCodeAsTheirIndicesWould) {
   // the map gives, exact and lossy, and a limit must stop both alike. A
   // palette built on a sample leaves cells that are mapped pixel by pixel,
   // as do cells between entries closer together than a cell; a palette of
-  // a few entries has none.
+  // a few entries has none. With 255 entries the unchanged pixels' index
+  // is the value that marks a crowded cell, and must still be taken as it
+  // is.
   const int w = 320, h = 200;
   std::vector<Pixel> pixels(static_cast<std::size_t>(w) * h);
   std::mt19937 rng(11);
@@ -281,13 +283,15 @@ TEST(Lzw, PixelsMappedThroughCellsCodeAsTheirIndicesWould) {
   };
   for (const Case& c : {Case{100, HistogramSampling::kEveryPixel, true},
                         Case{100, HistogramSampling::kEveryOtherPixel, true},
-                        Case{6, HistogramSampling::kEveryPixel, false}})
+                        Case{6, HistogramSampling::kEveryPixel, false},
+                        Case{255, HistogramSampling::kEveryPixel, true}})
   for (const bool lossy_on : {false, true}) {
     SCOPED_TRACE(lossy_on ? "lossy" : "exact");
     SCOPED_TRACE(::testing::Message() << c.colours << " colours, "
                                     << (c.sampling == HistogramSampling::kEveryPixel ? "every pixel" : "sampled"));
     CellMap cells;
     const std::vector<Pixel> palette = QuantizeColours(pixels, c.colours, 0, 1, &cells, c.sampling);
+    ASSERT_EQ(palette.size(), static_cast<std::size_t>(c.colours));
     ASSERT_EQ(cells.AnyCrowded(), c.crowded);
     const auto skipped = static_cast<std::uint8_t>(palette.size());
     std::vector<std::uint8_t> indices(pixels.size());
@@ -301,7 +305,12 @@ TEST(Lzw, PixelsMappedThroughCellsCodeAsTheirIndicesWould) {
     ASSERT_TRUE(AppendLzwCellDataWithin(SIZE_MAX, pixels, cells, nearest, 8, from_cells, cells_filled, lossy));
     EXPECT_EQ(from_cells, from_indices);
     EXPECT_EQ(cells_filled, filled);
-    EXPECT_EQ(DecodeIndices(from_cells, w, h).size(), pixels.size());
+    const std::vector<std::uint8_t> decoded = DecodeIndices(from_cells, w, h);
+    ASSERT_EQ(decoded.size(), pixels.size());
+    std::size_t unchanged_elsewhere = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+      unchanged_elsewhere += (pixels[i] & kSkipBit) && decoded[i] != skipped ? 1 : 0;
+    EXPECT_EQ(unchanged_elsewhere, 0u);
     Bytes cut;
     EXPECT_FALSE(AppendLzwCellDataWithin(from_indices.size() / 2, pixels, cells, nearest, 8, cut, cells_filled, lossy));
   }
