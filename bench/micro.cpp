@@ -3,7 +3,7 @@
 // colours, and a typing-sized change (under 50k pixels). Prints the median
 // thread CPU time of each in milliseconds, and the least.
 //
-// `gifmicro [full|dither|typing] [RUNS]` runs one of them only, RUNS times
+// `gifmicro [full|settled|dither|typing] [RUNS]` runs one of them only, RUNS times
 // (for callgrind, whose instruction counts do not depend on machine load).
 #include <time.h>
 
@@ -85,11 +85,22 @@ int main(int argc, char** argv) {
   const std::string only = argc > 1 ? argv[1] : "";
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 0;
   const auto wanted = [&](const char* name) { return only.empty() || only == name; };
-  const FrameRegion full = FullFrame(1920, 1080);
+  // Every pixel changing frame after frame (video, a full-screen animation)
+  // is a moving picture: the case a recording has to keep up with. One such
+  // change that then stays (a photograph opened full screen) is settled,
+  // and takes the slower coder that keeps more SSIM per byte.
+  FrameRegion full = FullFrame(1920, 1080);
+  full.motion = Motion::kMoving;
   std::size_t bytes = 0;
   if (wanted("full")) {
     const Timing t = TimeRuns(runs > 0 ? runs : 9, [&] { bytes = EncodeRegion(full).image_data.size(); });
     std::printf("full_1920x1080_ms=%.2f min_ms=%.2f bytes=%zu\n", t.median_ms, t.min_ms, bytes);
+  }
+  if (wanted("settled")) {
+    FrameRegion settled = full;
+    settled.motion = Motion::kSettled;
+    const Timing t = TimeRuns(runs > 0 ? runs : 9, [&] { bytes = EncodeRegion(settled).image_data.size(); });
+    std::printf("full_1920x1080_settled_ms=%.2f min_ms=%.2f bytes=%zu\n", t.median_ms, t.min_ms, bytes);
   }
   if (wanted("dither")) {
     FrameRegion dithered = full;

@@ -206,6 +206,7 @@ struct LzwRetry {
   float masking = 0;
   float flat_allowance = LossyMatch::kFlatAllowance;
   bool edges_mask = true;
+  bool weigh = false;
   bool lossy_at_finish = false;  // the lossy matching is for the final coding only
 };
 
@@ -215,6 +216,14 @@ struct LzwRetry {
 // as its palette maps it, so text and flat areas stay as they are.
 constexpr std::uint32_t kPhotoMaxLoss = 400;  // about 11 levels in each of R, G, B
 constexpr float kPhotoMasking = 0.5f;
+// A photograph that stays on screen is coded with the weighing coder
+// (LossyMatch::weigh), which takes fewer of the substitutes the masking
+// allows, so the masking allows more. At 1.0 every photographic recording
+// measured kept a higher SSIM than at 0.5 without that weighing; most also
+// had fewer bytes (a still desktop -4 %). Moving photographs (video, a
+// pan) keep the greedy coder: the weighing one takes about 1.7 times the
+// coder's time, and a 1920x1080 frame changing every frame has to keep up.
+constexpr float kSettledPhotoMasking = 1.0f;
 
 // A moving screen picture of many colours (a page scrolled in a burst) is
 // drawn over a moment later: its pixels that its palette does not hold
@@ -257,6 +266,7 @@ bool Compress(std::span<const std::uint8_t> indices, int min_code_size, std::spa
   retry.masking = lossy.masking;
   retry.flat_allowance = lossy.flat_allowance;
   retry.edges_mask = lossy.edges_mask;
+  retry.weigh = lossy.weigh;
   return true;
 }
 
@@ -289,6 +299,7 @@ void FinishLzw(EncodedRegion& enc, const LzwRetry& retry) {
   LossyMatch lossy{retry.pixels, retry.width, retry.palette, retry.max_error, retry.masking};
   lossy.flat_allowance = retry.flat_allowance;
   lossy.edges_mask = retry.edges_mask;
+  lossy.weigh = retry.weigh;
   for (const LzwClear clear : {LzwClear::kAdaptive, LzwClear::kAtOnce}) {
     if (clear == LzwClear::kAdaptive && !retry.worth) continue;
     // The greedy parse with a fresh table is what the candidate has (unless
@@ -356,6 +367,14 @@ constexpr double kErrorPerByte = 30;
 // Whether a picture is likely to stay on screen: the first frame (its
 // palette becomes the global table) counts as settled.
 bool StaysOnScreen(const FrameRegion& region) { return region.motion == Motion::kSettled || region.make_shared; }
+
+// A photographic picture's lossy matching (see kSettledPhotoMasking).
+LossyMatch PhotoLossy(const FrameRegion& region, std::span<const Pixel> pixels, std::span<const Pixel> palette) {
+  const bool settled = StaysOnScreen(region);
+  LossyMatch lossy{pixels, region.width, palette, kPhotoMaxLoss, settled ? kSettledPhotoMasking : kPhotoMasking};
+  lossy.weigh = settled;
+  return lossy;
+}
 
 // Entries for a photographic picture. The first frame stays on screen until
 // something covers it (a desktop's wallpaper stays for the whole recording),
@@ -571,7 +590,7 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, PaletteBu
   thread_local Bytes lzw_out;
   const LossyMatch lossy = screen_like || region.dither == DitherMode::kErrorDiffusion
                                ? LossyMatch{}
-                               : LossyMatch{pixels, region.width, palette, kPhotoMaxLoss, kPhotoMasking};
+                               : PhotoLossy(region, pixels, palette);
   const int min_code_size = std::max(2, enc.table_bits);
   const bool fits =
       enc.colour_table.size() <= limit &&

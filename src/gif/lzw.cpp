@@ -156,6 +156,25 @@ class StringChildren {
     next_[code] = first_[prefix];
     first_[prefix] = code;
   }
+  // The children of `prefix` (of the newest kMaxLooked) whose index shows a
+  // colour within `max_error` of `colour`, with those distances; returns
+  // how many.
+  int Near(std::uint32_t prefix, Pixel colour, std::span<const Pixel> palette, std::uint32_t max_error,
+           std::uint16_t* codes, std::uint32_t* errors) const {
+    int count = 0;
+    int looked = 0;
+    for (std::uint16_t code = first_[prefix]; code != kNone && looked < kMaxLooked; code = next_[code], ++looked) {
+      const std::uint8_t index = index_[code];
+      if (index >= palette.size()) continue;
+      const std::uint32_t e = SquaredDistance(colour, palette[index]);
+      if (e <= max_error) {
+        codes[count] = code;
+        errors[count] = e;
+        ++count;
+      }
+    }
+    return count;
+  }
   // The child of `prefix` whose index shows the colour nearest to `colour`
   // within `max_error` (and that distance), or kNone. Only the newest kMaxLooked children are
   // looked at: a short string can have a hundred, and the search runs once
@@ -549,22 +568,344 @@ Outcome Encode(Indices indices, int min_code_size, std::vector<std::uint8_t>& ou
   return space.End(writer, width, out, filled);
 }
 
-template <typename Indices>
-Outcome EncodeEither(Indices indices, int min_code_size, std::vector<std::uint8_t>& out,
-                     std::span<const std::uint8_t> alternatives, LzwClear clear, std::size_t byte_limit,
-                     const LossyMatch& lossy, LzwParse parse = LzwParse::kGreedy) {
-  if (lossy.On() && lossy.pixels.size() == indices.size())
-    return Encode<true, false>(indices, min_code_size, out, alternatives, clear, byte_limit, lossy);
-  if (parse == LzwParse::kLookAhead)
-    return Encode<false, true>(indices, min_code_size, out, alternatives, clear, byte_limit, lossy);
-  return Encode<false, false>(indices, min_code_size, out, alternatives, clear, byte_limit, lossy);
-}
-
 #if defined(__GNUC__) || defined(__clang__)
 inline void Prefetch(const void* address) { __builtin_prefetch(address); }
 #else
 inline void Prefetch(const void*) {}
 #endif
+
+// Twice the slots of the other coders' table for the photographic coders: their
+// look-ups no longer wait on each other, so a slot farther from the core
+// costs little, and fewer collisions mean fewer mispredicted probes.
+constexpr int kCellHashBits = 15;
+
+// How the lossy coder weighs a substitute's error against the pixels its
+// string gains: a string is worth one pixel more for each substitute, less
+// kErrorWeight x (the error it adds to that of the pixel's own entry) /
+// (what the pixel's neighbourhood masks). A string that runs on only by
+// taking far colours then stops before them, and the next string starts
+// on the pixel's own entry. Taking every substitute the tolerance allows
+// cost a still photograph about 5 % more bytes at the same SSIM; 2 saved
+// part of that, 4 and 8 all of it.
+constexpr float kErrorWeight = 8.0f;
+// How far the lossy coder looks for a longer string: at the last kLookBack
+// pixels of the string the greedy walk found, up to kBranches other near
+// children are followed. Taking the nearest child alone often ends a string
+// at the next pixel where a child a little further off would have run on.
+// A search at every pixel of the string saved little more than one at its
+// last two, for twice the time.
+constexpr std::size_t kLookBack = 2;
+constexpr int kBranches = 4;
+// Where the search finds nothing, it is not worth its time: on photographs
+// about one string in ten runs further by it; on a synthetic 1920x1080
+// frame of smooth fields and fine noise, 10 in 264,090. Below kMinFoundRate
+// (over about the last 1 / kFoundRateStep searches) only one string in
+// kProbeEvery is searched.
+constexpr float kMinFoundRate = 0.01f;
+constexpr float kFoundRateStep = 1.0f / 64;
+constexpr std::size_t kProbeEvery = 16;
+
+// The lossy coder, one string at a time: from the string's first pixel it
+// follows the table greedily, taking the pixel's own index where a child
+// holds it, else the nearest child within the tolerance. Then it tries
+// other near children near that walk's end, and sends the string (a walk
+// or a beginning of one) that scores best (see kErrorWeight). `index_at(i)`
+// gives pixel i's own index; `alternatives` as in AppendLzwImageData. Its
+// table is found by a hash of each string's indices (StringHash), which
+// does not wait for the code the look-up before found: the look-ups of a
+// string's pixels overlap instead of each waiting out the one before (about
+// half the coder's time on a 1920x1080 photograph). It clears the table
+// as soon as it fills.
+template <bool kChoices, typename IndexAt>
+Outcome EncodeLossy(IndexAt index_at, std::span<const std::uint8_t> alternatives, std::size_t n,
+                    int min_code_size, std::vector<std::uint8_t>& out, std::size_t byte_limit,
+                    const LossyMatch& lossy) {
+  const CodeSpace space(min_code_size, byte_limit, out);
+  SubBlockWriter writer(out);
+  const std::uint32_t clear_code = space.clear_code;
+  int width = space.first_width;
+  std::uint32_t next_code = space.first_free_code;
+  thread_local StringTable<kCellHashBits> table;
+  table.Clear();
+  thread_local StringChildren children;
+  children.Clear(kMaxCodes);
+  bool filled = false;
+  const bool choices = kChoices && alternatives.size() == n;
+  const std::size_t row_ahead = static_cast<std::size_t>(lossy.width) + 64;
+
+  // The string being chosen starts at pixel `start`. Per length d of the
+  // greedy walk: the code and hash of its first d pixels; per offset, the
+  // pixel's own index (the first `known` of them are read) and its
+  // tolerance (valid where its stamp is this string's); and where the walk took
+  // substitutes, with the penalty after each.
+  struct Walked {
+    std::array<std::uint16_t, kMaxCodes + 1> code;
+    std::array<std::uint32_t, kMaxCodes + 1> hash;
+    std::array<std::uint8_t, kMaxCodes + 2> index;
+    std::array<std::uint32_t, kMaxCodes + 2> tolerance;
+    std::array<std::size_t, kMaxCodes + 2> stamp;
+    std::array<std::uint16_t, kMaxCodes + 1> substituted_at;
+    std::array<float, kMaxCodes + 1> penalty_after;
+  };
+  thread_local Walked walked;
+  // Stamps go on rising from call to call, so the array is never cleared.
+  thread_local std::size_t stamp_base = 0;
+  const std::size_t stamp_of_call = stamp_base + 1;
+  stamp_base += n + 1;
+  std::size_t start = 0;
+  std::size_t known = 0;
+  const auto index_from = [&](std::size_t d) -> std::uint32_t {
+    if (d >= known) {
+      walked.index[d] = static_cast<std::uint8_t>(index_at(start + d));
+      known = d + 1;
+    }
+    return walked.index[d];
+  };
+  const auto tolerance_at = [&](std::size_t d) -> std::uint32_t {
+    if (walked.stamp[d] != stamp_of_call + start) {
+      walked.stamp[d] = stamp_of_call + start;
+      walked.tolerance[d] = Tolerance(lossy, start + d);
+    }
+    return walked.tolerance[d];
+  };
+  // Whether pixel `start + d` may take another entry than its own, `c`.
+  const auto inexact = [&](std::size_t d, std::uint32_t c) {
+    const Pixel p = lossy.pixels[start + d];
+    return !(p & kSkipBit) && c < lossy.palette.size() && lossy.palette[c] != (p & 0xFFFFFF);
+  };
+  // What taking a child of squared error `error` for pixel `start + d`
+  // (own index `c`) costs the string's score.
+  const auto penalty_of = [&](std::size_t d, std::uint32_t c, std::uint32_t error) {
+    const std::uint32_t own = SquaredDistance(lossy.pixels[start + d], lossy.palette[c]);
+    const float added = error > own ? static_cast<float>(error - own) : 0.0f;
+    return kErrorWeight * added / (static_cast<float>(tolerance_at(d)) + 1.0f);
+  };
+  // The child of `code` that pixel `start + d` (own index `c`, no child of
+  // its own) may take instead, with its error; kNone if none.
+  const auto substitute = [&](std::uint32_t code, std::size_t d, std::uint32_t c,
+                              std::uint32_t& error) -> std::uint16_t {
+    if (!inexact(d, c)) return StringChildren::kNone;
+    // Tolerance reads the row below, which the coder has not reached:
+    // it is asked for a few strings ahead.
+    Prefetch(lossy.pixels.data() + std::min(n - 1, start + d + row_ahead));
+    // The neighbourhood is only looked at once a child is near enough at
+    // all: most searches find none.
+    const std::uint16_t near = children.Nearest(code, lossy.pixels[start + d], lossy.palette, lossy.max_error, error);
+    if (near == StringChildren::kNone || error > tolerance_at(d)) return StringChildren::kNone;
+    return near;
+  };
+  // The child of `code` that continues it with pixel `start + d`'s own
+  // index (or its alternative), and its hash; kNone if none.
+  const auto child = [&](std::uint32_t code, std::uint32_t hash, std::size_t d, std::uint32_t c,
+                         std::uint32_t& longer) -> std::uint32_t {
+    longer = StringHash(hash, c);
+    std::uint32_t slot = table.FindHashed(longer, (code << 8) | c);
+    if (!table.Has(slot) && choices && alternatives[start + d] != c) {
+      const std::uint32_t a = alternatives[start + d];
+      longer = StringHash(hash, a);
+      slot = table.FindHashed(longer, (code << 8) | a);
+    }
+    return table.Has(slot) ? table.Code(slot) : StringChildren::kNone;
+  };
+
+  // The best string so far: its length, code, hash and score. A string's
+  // score only drops where it takes a substitute, so it is compared there
+  // and where a walk ends.
+  std::size_t best_length = 0;
+  std::uint32_t best_code = 0;
+  std::uint32_t best_hash = 0;
+  float best_score = 0;
+  const auto consider = [&](std::size_t d, std::uint32_t code, std::uint32_t hash, float penalty) {
+    const float score = static_cast<float>(d) - penalty;
+    if (score > best_score) {
+      best_score = score;
+      best_length = d;
+      best_code = code;
+      best_hash = hash;
+    }
+  };
+  // A walk from the string `code` (hash `hash`, penalty `penalty`) covering
+  // the first d pixels, as far as the table lets it run, not kept.
+  const auto branch = [&](std::uint32_t code, std::uint32_t hash, std::size_t d, float penalty) {
+    while (start + d < n) {
+      const std::uint32_t c = index_from(d);
+      std::uint32_t longer = 0;
+      const std::uint32_t next = child(code, hash, d, c, longer);
+      if (next != StringChildren::kNone) {
+        code = next;
+        hash = longer;
+      } else {
+        std::uint32_t error = 0;
+        const std::uint16_t near = substitute(code, d, c, error);
+        if (near == StringChildren::kNone) break;
+        consider(d, code, hash, penalty);
+        penalty += penalty_of(d, c, error);
+        code = near;
+        hash = StringHash(hash, children.IndexOf(near));
+      }
+      ++d;
+    }
+    consider(d, code, hash, penalty);
+  };
+
+  writer.Put(clear_code, width);
+  // The share of searched strings where a branch ran further than the
+  // greedy walk, as a moving average, and the strings sent.
+  float found_rate = 1.0f;
+  std::size_t strings = 0;
+  // The first pixel's index of the next string, when the string before read it.
+  std::uint32_t next_root = n > 0 ? index_at(0) : 0;
+  while (start < n) {
+    // Searched while searches lately found longer strings often enough;
+    // else only one string in kProbeEvery, to notice when they would again.
+    const bool search = found_rate >= kMinFoundRate || strings % kProbeEvery == 0;
+    ++strings;
+    // The greedy walk; its steps are kept where a search will start from them.
+    std::uint32_t code = next_root;
+    std::uint32_t hash = StringHash(kEmptyStringHash, code);
+    float penalty = 0;
+    int substitutes = 0;
+    std::size_t d = 1;
+    best_score = 0;
+    const std::size_t left = n - start;
+    // Where the walk's own string extended by the pixel it stopped at would
+    // go, and that pixel's index.
+    std::uint32_t free_slot = 0;
+    std::uint32_t stop_index = 0;
+    const auto greedy = [&](auto keep) {
+      constexpr bool kKeep = decltype(keep)::value;
+      if constexpr (kKeep) walked.index[0] = static_cast<std::uint8_t>(code);
+      for (;; ++d) {
+        if constexpr (kKeep) {
+          walked.code[d] = static_cast<std::uint16_t>(code);
+          walked.hash[d] = hash;
+        }
+        if (d >= left) break;
+        const std::uint32_t c = index_at(start + d);
+        if constexpr (kKeep) walked.index[d] = static_cast<std::uint8_t>(c);
+        std::uint32_t longer = StringHash(hash, c);
+        const std::uint32_t slot = table.FindHashed(longer, (code << 8) | c);
+        if (table.Has(slot)) [[likely]] {
+          code = table.Code(slot);
+          hash = longer;
+          continue;
+        }
+        free_slot = slot;
+        stop_index = c;
+        if (choices) {
+          const std::uint32_t next = child(code, hash, d, c, longer);
+          if (next != StringChildren::kNone) {
+            code = next;
+            hash = longer;
+            continue;
+          }
+        }
+        std::uint32_t error = 0;
+        const std::uint16_t near = substitute(code, d, c, error);
+        if (near == StringChildren::kNone) break;
+        consider(d, code, hash, penalty);
+        penalty += penalty_of(d, c, error);
+        if constexpr (kKeep) {
+          walked.substituted_at[substitutes] = static_cast<std::uint16_t>(d);
+          walked.penalty_after[substitutes] = penalty;
+          ++substitutes;
+        }
+        code = near;
+        hash = StringHash(hash, children.IndexOf(near));
+      }
+    };
+    if (search) {
+      greedy(std::true_type{});
+    } else {
+      greedy(std::false_type{});
+    }
+    const std::size_t reached = d;
+    // Unkept, no index is known; branches read them.
+    known = !search ? 0 : start + d < n ? d + 1 : d;
+    consider(reached, code, hash, penalty);
+    // Other near children where the walk's last pixels were taken.
+    int branches = search ? kBranches : 0;
+    const std::size_t lowest = reached > kLookBack ? reached - kLookBack : 1;
+    for (d = reached - 1; d >= lowest && branches > 0; --d) {
+      const std::uint32_t c = walked.index[d];
+      if (!inexact(d, c)) continue;
+      std::uint16_t codes[StringChildren::kMaxLooked];
+      std::uint32_t errors[StringChildren::kMaxLooked];
+      const int count = children.Near(walked.code[d], lossy.pixels[start + d], lossy.palette, lossy.max_error,
+                                      codes, errors);
+      if (count == 0) continue;
+      // The penalty of the walk's first d pixels.
+      int k = substitutes;
+      while (k > 0 && walked.substituted_at[k - 1] >= d) --k;
+      const float before = k > 0 ? walked.penalty_after[k - 1] : 0.0f;
+      // Nearest first (error, then code); the walk's own child is not
+      // walked again.
+      std::uint64_t nearest_first[StringChildren::kMaxLooked];
+      for (int j = 0; j < count; ++j) nearest_first[j] = std::uint64_t{errors[j]} << 16 | codes[j];
+      std::sort(nearest_first, nearest_first + count);
+      const std::uint32_t allowed = tolerance_at(d);
+      for (int j = 0; j < count && branches > 0; ++j) {
+        const auto error = static_cast<std::uint32_t>(nearest_first[j] >> 16);
+        const auto other = static_cast<std::uint16_t>(nearest_first[j] & 0xFFFF);
+        if (error > allowed) break;
+        if (other == walked.code[d + 1]) continue;
+        --branches;
+        branch(other, StringHash(walked.hash[d], children.IndexOf(other)), d + 1,
+               before + penalty_of(d, c, error));
+      }
+    }
+    if (search) found_rate += ((best_length > reached ? 1.0f : 0.0f) - found_rate) * kFoundRateStep;
+    writer.Put(best_code, width);
+    if (out.size() > space.give_up_at) return Outcome::kGaveUp;
+    if (start + best_length >= n) break;
+    // The next string's first index: read by the walk or a branch, or (a
+    // walk cut short, unkept) not yet.
+    const std::uint32_t c = best_length == reached ? stop_index
+                            : search              ? index_from(best_length)
+                                                  : index_at(start + best_length);
+    start += best_length;
+    next_root = c;
+    if (next_code < kMaxCodes) {
+      // The string sent may have been cut short of a pixel that continues
+      // it: the decoder still gives it a new code, which is then never used.
+      const std::uint32_t slot = best_length == reached && best_code == code
+                                     ? free_slot
+                                     : table.FindHashed(StringHash(best_hash, c), (best_code << 8) | c);
+      if (!table.Has(slot)) {
+        table.Set(slot, (best_code << 8) | c, static_cast<std::uint16_t>(next_code));
+        children.Add(best_code, static_cast<std::uint8_t>(c), static_cast<std::uint16_t>(next_code));
+      }
+      ++next_code;
+      if (next_code > (1u << width) && width < 12) ++width;
+    }
+    if (next_code == kMaxCodes) {
+      filled = true;
+      writer.Put(clear_code, width);
+      table.Clear();
+      children.Clear(next_code);
+      width = space.first_width;
+      next_code = space.first_free_code;
+    }
+  }
+  if (next_code == (1u << width) && width < 12) ++width;
+  return space.End(writer, width, out, filled);
+}
+
+template <typename Indices>
+Outcome EncodeEither(Indices indices, int min_code_size, std::vector<std::uint8_t>& out,
+                     std::span<const std::uint8_t> alternatives, LzwClear clear, std::size_t byte_limit,
+                     const LossyMatch& lossy, LzwParse parse = LzwParse::kGreedy) {
+  if (lossy.On() && lossy.pixels.size() == indices.size()) {
+    if (lossy.weigh)
+      return EncodeLossy<true>([&](std::size_t i) { return indices[i]; }, alternatives, indices.size(),
+                               min_code_size, out, byte_limit, lossy);
+    return Encode<true, false>(indices, min_code_size, out, alternatives, clear, byte_limit, lossy);
+  }
+  if (parse == LzwParse::kLookAhead)
+    return Encode<false, true>(indices, min_code_size, out, alternatives, clear, byte_limit, lossy);
+  return Encode<false, false>(indices, min_code_size, out, alternatives, clear, byte_limit, lossy);
+}
+
 
 // A pixel's cell (CellMap::CellOf, skip bit aside) as the sum of two
 // look-ups in one table (128.5 KB, made once): green and blue's shares of
@@ -583,10 +924,28 @@ const std::uint16_t* PixelCellParts() {
   return parts.data();
 }
 
-// Twice the slots of the other coders' table for the coder below: its
-// look-ups no longer wait on each other, so a slot farther from the core
-// costs little, and fewer collisions mean fewer mispredicted probes.
-constexpr int kCellHashBits = 15;
+
+// A pixel's index through a cell map (CellMap::CellOf and EntryOf, with
+// PixelCellParts' look-ups).
+template <bool kCrowded>
+struct CellIndex {
+  const std::uint8_t* by_cell;
+  const std::uint16_t* cell_parts;
+  NearestColour* nearest;
+  std::uint32_t operator()(Pixel p) const {
+    // Testing the skip bit costs two instructions a pixel; looking a
+    // skipped pixel's cell up as well cost more where boxes hold many
+    // (a scrolled page's pictures: 0.6 % of the clip's instructions).
+    const std::uint32_t cell =
+        (p & kSkipBit) ? CellMap::kSkippedCell
+                       : std::uint32_t{cell_parts[kRedCellParts + ((p >> 16) & 0xFFu)]} + cell_parts[p & 0xFFFFu];
+    if constexpr (kCrowded) {
+      return CellMap::EntryOf(p, cell, by_cell[cell], *nearest);
+    } else {
+      return by_cell[cell];
+    }
+  }
+};
 
 // The lossy coder of pictures mapped through a cell table, on its own: it is
 // the photographic path, where nearly every pixel is a look-up that hits.
@@ -608,21 +967,7 @@ Outcome EncodeCellsLossy(std::span<const Pixel> pixels, const CellMap& cells, Ne
   thread_local StringChildren children;
   children.Clear(kMaxCodes);
   bool filled = false;
-  const std::uint8_t* by_cell = cells.ByCell().data();
-  const std::uint16_t* cell_parts = PixelCellParts();
-  const auto index_of = [&](Pixel p) -> std::uint32_t {
-    // Testing the skip bit costs two instructions a pixel; looking a
-    // skipped pixel's cell up as well cost more where boxes hold many
-    // (a scrolled page's pictures: 0.6 % of the clip's instructions).
-    const std::uint32_t cell =
-        (p & kSkipBit) ? CellMap::kSkippedCell
-                       : std::uint32_t{cell_parts[kRedCellParts + ((p >> 16) & 0xFFu)]} + cell_parts[p & 0xFFFFu];
-    if constexpr (kCrowded) {
-      return CellMap::EntryOf(p, cell, by_cell[cell], nearest);
-    } else {
-      return by_cell[cell];
-    }
-  };
+  const CellIndex<kCrowded> index_of{cells.ByCell().data(), PixelCellParts(), &nearest};
   const std::size_t n = pixels.size();
   const std::size_t row_ahead = static_cast<std::size_t>(lossy.width) + 64;
   writer.Put(clear_code, width);
@@ -680,6 +1025,17 @@ Outcome EncodeCellsLossy(std::span<const Pixel> pixels, const CellMap& cells, Ne
   return space.End(writer, width, out, filled);
 }
 
+// The weighing lossy coder (EncodeLossy) of pictures mapped through a cell
+// table: photographs that stay on screen.
+template <bool kCrowded>
+Outcome EncodeCellsWeighed(std::span<const Pixel> pixels, const CellMap& cells, NearestColour& nearest,
+                           int min_code_size, std::vector<std::uint8_t>& out, std::size_t byte_limit,
+                           const LossyMatch& lossy) {
+  const CellIndex<kCrowded> index_of{cells.ByCell().data(), PixelCellParts(), &nearest};
+  return EncodeLossy<false>([&](std::size_t i) { return index_of(pixels[i]); }, {}, pixels.size(), min_code_size,
+                            out, byte_limit, lossy);
+}
+
 }  // namespace
 
 bool AppendLzwImageData(std::span<const std::uint8_t> indices, int min_code_size, std::vector<std::uint8_t>& out,
@@ -703,7 +1059,11 @@ bool AppendLzwCellDataWithin(std::size_t byte_limit, std::span<const Pixel> pixe
                              bool& filled, const LossyMatch& lossy) {
   const bool lossy_on = lossy.On() && lossy.pixels.size() == pixels.size();
   const Outcome outcome =
-      lossy_on && cells.AnyCrowded()
+      lossy_on && lossy.weigh && cells.AnyCrowded()
+          ? EncodeCellsWeighed<true>(pixels, cells, nearest, min_code_size, out, byte_limit, lossy)
+      : lossy_on && lossy.weigh
+          ? EncodeCellsWeighed<false>(pixels, cells, nearest, min_code_size, out, byte_limit, lossy)
+      : lossy_on && cells.AnyCrowded()
           ? EncodeCellsLossy<true>(pixels, cells, nearest, min_code_size, out, byte_limit, lossy)
       : lossy_on ? EncodeCellsLossy<false>(pixels, cells, nearest, min_code_size, out, byte_limit, lossy)
       : cells.AnyCrowded()

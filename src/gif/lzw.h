@@ -51,6 +51,13 @@ struct LossyMatch {
   // pictures it does not: a gradient band or a flat panel beside a sharp
   // edge shows a wrong shade along it as a line.
   bool edges_mask = true;
+  // Whether the coder weighs each substitute's error against the string it
+  // lengthens: of the strings it could send it takes the one whose length
+  // best repays the error its substitutes add, and looks a little further
+  // for one that runs on. A substitute near the tolerance is then only taken
+  // where the string runs on several pixels: about 7 % fewer bytes at the
+  // same SSIM on still photographs, for about 1.7 times the coder's time.
+  bool weigh = false;
   static constexpr float kDarkAllowance = 3 * 6.5f;   // SSIM's luminance constant, per channel
   bool On() const { return max_error > 0 && masking > 0 && width > 0 && !pixels.empty(); }
 };
@@ -71,7 +78,9 @@ bool AppendLzwImageData(std::span<const std::uint8_t> indices, int min_code_size
 // else: stops and returns false as soon as the data it appends exceeds
 // `byte_limit` bytes (`out` then holds unfinished data). `filled` tells
 // whether the string table filled up. Lossy matching and kLookAhead do not
-// combine: with `lossy` on, the parse is greedy.
+// combine: with `lossy` on, the parse is greedy; the weighing coder
+// (LossyMatch::weigh) makes its own choice of strings and clears its table
+// as soon as it fills, whatever `clear` asks.
 bool AppendLzwImageDataWithin(std::size_t byte_limit, std::span<const std::uint8_t> indices, int min_code_size,
                               std::vector<std::uint8_t>& out, std::span<const std::uint8_t> alternatives,
                               LzwClear clear, bool& filled, const LossyMatch& lossy = {},

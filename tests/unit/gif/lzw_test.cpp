@@ -206,29 +206,36 @@ TEST(Lzw, LossyMatchingStaysWithinWhatTheNeighbourhoodMasks) {
       pixels[i] = MakePixel(v, v, v);
       indices[i] = static_cast<std::uint8_t>(std::min(63u, (v + 2) / 4));
     }
-  Bytes exact, lossy;
+  Bytes exact;
   AppendLzwImageData(indices, 6, exact);
-  const LossyMatch match{pixels, w, palette, 400, 0.5f};
-  AppendLzwImageData(indices, 6, lossy, {}, LzwClear::kAtOnce, match);
-  EXPECT_LT(lossy.size(), exact.size() * 9 / 10);
-  const std::vector<std::uint8_t> decoded = DecodeIndices(lossy, w, h);
-  ASSERT_EQ(decoded.size(), indices.size());
-  std::size_t changed_in_noise = 0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const std::size_t i = static_cast<std::size_t>(y) * w + x;
-      const std::uint32_t error = SquaredDistance(pixels[i], palette[decoded[i]]);
-      if (y < 16) {
-        ASSERT_EQ(decoded[i], indices[i]) << "flat pixel " << x << "," << y;
-      } else if (x >= w / 2 + 2 && y >= 18) {
-        // Ramp: a neighbourhood variance of at most 3 x 3.8 allows 0.5 x (12 + 87).
-        ASSERT_LE(error, 49u) << "ramp pixel " << x << "," << y;
-      } else {
-        ASSERT_LE(error, 400u) << "noise pixel " << x << "," << y;
-        changed_in_noise += decoded[i] != indices[i];
+  // The weighing coder takes few substitutes in white noise (the left
+  // half): they seldom repay themselves with a longer string.
+  for (const bool weigh : {false, true}) {
+    SCOPED_TRACE(weigh ? "weighing" : "greedy");
+    Bytes lossy;
+    LossyMatch match{pixels, w, palette, 400, 0.5f};
+    match.weigh = weigh;
+    AppendLzwImageData(indices, 6, lossy, {}, LzwClear::kAtOnce, match);
+    EXPECT_LT(lossy.size(), exact.size() * (weigh ? 19 : 18) / 20);
+    const std::vector<std::uint8_t> decoded = DecodeIndices(lossy, w, h);
+    ASSERT_EQ(decoded.size(), indices.size());
+    std::size_t changed_in_noise = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y) * w + x;
+        const std::uint32_t error = SquaredDistance(pixels[i], palette[decoded[i]]);
+        if (y < 16) {
+          ASSERT_EQ(decoded[i], indices[i]) << "flat pixel " << x << "," << y;
+        } else if (x >= w / 2 + 2 && y >= 18) {
+          // Ramp: a neighbourhood variance of at most 3 x 3.8 allows 0.5 x (12 + 87).
+          ASSERT_LE(error, 49u) << "ramp pixel " << x << "," << y;
+        } else {
+          ASSERT_LE(error, 400u) << "noise pixel " << x << "," << y;
+          changed_in_noise += decoded[i] != indices[i];
+        }
       }
-    }
-  EXPECT_GT(changed_in_noise, 0u);
+    EXPECT_GT(changed_in_noise, 0u);
+  }
 }
 
 TEST(Lzw, LossyMatchingKeepsShadesNearBlackWhereTheyAre) {
@@ -258,6 +265,32 @@ TEST(Lzw, LossyMatchingKeepsShadesNearBlackWhereTheyAre) {
   }
 }
 
+TEST(Lzw, LossyMatchingTakesTheNearColourThatRunsFurther) {
+  // The weighing coder. One row of a 64-grey palette. The table first learns 7 10 21 30 40 50
+  // and 7 10 20, all exact. Then comes 60 7 10 X 30 40 50 with X a grey
+  // between entries 20 and 21, nearer 20: its own entry ends the string
+  // after X, entry 21 (within the tolerance of X's busy neighbourhood) runs
+  // to 50. 60, never seen before, ends the string before it.
+  std::vector<Pixel> palette;
+  for (unsigned g = 0; g < 64; ++g) palette.push_back(MakePixel(g * 4, g * 4, g * 4));
+  std::vector<std::uint8_t> indices;
+  for (int k = 0; k < 30; ++k) indices.insert(indices.end(), {7, 10, 21, 30, 40, 50});
+  for (int k = 0; k < 10; ++k) indices.insert(indices.end(), {7, 10, 20});
+  const std::size_t x = indices.size() + 3;
+  indices.insert(indices.end(), {60, 7, 10, 20, 30, 40, 50, 7});
+  const int w = static_cast<int>(indices.size());
+  std::vector<Pixel> pixels;
+  for (const std::uint8_t i : indices) pixels.push_back(palette[i]);
+  pixels[x] = MakePixel(81, 81, 81);
+  Bytes lossy;
+  LossyMatch match{pixels, w, palette, 400, 1.0f};
+  match.weigh = true;
+  AppendLzwImageData(indices, 6, lossy, {}, LzwClear::kAtOnce, match);
+  std::vector<std::uint8_t> expected = indices;
+  expected[x] = 21;
+  EXPECT_EQ(DecodeIndices(lossy, w, 1), expected);
+}
+
 TEST(Lzw, PixelsMappedThroughCellsCodeAsTheirIndicesWould) {
   // A photo-like picture with a box of unchanged pixels: coded straight
   // from the pixels and a cell map, the data must be that of the indices
@@ -285,8 +318,9 @@ TEST(Lzw, PixelsMappedThroughCellsCodeAsTheirIndicesWould) {
                         Case{100, HistogramSampling::kEveryOtherPixel, true},
                         Case{6, HistogramSampling::kEveryPixel, false},
                         Case{255, HistogramSampling::kEveryPixel, true}})
-  for (const bool lossy_on : {false, true}) {
-    SCOPED_TRACE(lossy_on ? "lossy" : "exact");
+  for (const int mode : {0, 1, 2}) {  // exact, greedy lossy, weighing lossy
+    const bool lossy_on = mode > 0;
+    SCOPED_TRACE(mode == 0 ? "exact" : mode == 1 ? "greedy lossy" : "weighing lossy");
     SCOPED_TRACE(::testing::Message() << c.colours << " colours, "
                                     << (c.sampling == HistogramSampling::kEveryPixel ? "every pixel" : "sampled"));
     CellMap cells;
@@ -297,7 +331,8 @@ TEST(Lzw, PixelsMappedThroughCellsCodeAsTheirIndicesWould) {
     std::vector<std::uint8_t> indices(pixels.size());
     NearestColour nearest(palette);
     cells.Map(pixels, skipped, indices.data(), nearest);
-    const LossyMatch lossy = lossy_on ? LossyMatch{pixels, w, palette, 400, 0.5f} : LossyMatch{};
+    LossyMatch lossy = lossy_on ? LossyMatch{pixels, w, palette, 400, 0.5f} : LossyMatch{};
+    lossy.weigh = mode == 2;
     Bytes from_indices, from_cells;
     bool filled = false, cells_filled = false;
     ASSERT_TRUE(AppendLzwImageDataWithin(SIZE_MAX, indices, 8, from_indices, {}, LzwClear::kAtOnce, filled, lossy));
