@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
 #include "gif/exact_palette.h"
@@ -579,6 +580,35 @@ inline void Prefetch(const void*) {}
 // costs little, and fewer collisions mean fewer mispredicted probes.
 constexpr int kCellHashBits = 15;
 
+// What the weighing coder keeps of the string it is choosing (see
+// EncodeLossy): per length d of the greedy walk, the code and hash of its
+// first d pixels; per offset, the pixel's own index and its tolerance (valid
+// where its stamp is the string's); where the walk took substitutes, and
+// the penalty after each.
+struct Walked {
+  std::array<std::uint16_t, kMaxCodes + 1> code;
+  std::array<std::uint32_t, kMaxCodes + 1> hash;
+  std::array<std::uint8_t, kMaxCodes + 2> index;
+  std::array<std::uint32_t, kMaxCodes + 2> tolerance;
+  std::array<std::size_t, kMaxCodes + 2> stamp;
+  std::array<std::uint16_t, kMaxCodes + 1> substituted_at;
+  std::array<float, kMaxCodes + 1> penalty_after;
+};
+
+// The tables of the photographic coders, which never run at once on one
+// thread: on the heap, made on a thread's first photograph, so that threads
+// that never code one do not carry a quarter of a megabyte of them each.
+struct PhotoCoderState {
+  StringTable<kCellHashBits> table;
+  StringChildren children;
+  Walked walked;
+  static PhotoCoderState& OfThisThread() {
+    thread_local std::unique_ptr<PhotoCoderState> state;
+    if (!state) state = std::make_unique<PhotoCoderState>();
+    return *state;
+  }
+};
+
 // How the lossy coder weighs a substitute's error against the pixels its
 // string gains: a string is worth one pixel more for each substitute, less
 // kErrorWeight x (the error it adds to that of the pixel's own entry) /
@@ -625,29 +655,18 @@ Outcome EncodeLossy(IndexAt index_at, std::span<const std::uint8_t> alternatives
   const std::uint32_t clear_code = space.clear_code;
   int width = space.first_width;
   std::uint32_t next_code = space.first_free_code;
-  thread_local StringTable<kCellHashBits> table;
+  PhotoCoderState& state = PhotoCoderState::OfThisThread();
+  StringTable<kCellHashBits>& table = state.table;
   table.Clear();
-  thread_local StringChildren children;
+  StringChildren& children = state.children;
   children.Clear(kMaxCodes);
   bool filled = false;
   const bool choices = kChoices && alternatives.size() == n;
   const std::size_t row_ahead = static_cast<std::size_t>(lossy.width) + 64;
 
-  // The string being chosen starts at pixel `start`. Per length d of the
-  // greedy walk: the code and hash of its first d pixels; per offset, the
-  // pixel's own index (the first `known` of them are read) and its
-  // tolerance (valid where its stamp is this string's); and where the walk took
-  // substitutes, with the penalty after each.
-  struct Walked {
-    std::array<std::uint16_t, kMaxCodes + 1> code;
-    std::array<std::uint32_t, kMaxCodes + 1> hash;
-    std::array<std::uint8_t, kMaxCodes + 2> index;
-    std::array<std::uint32_t, kMaxCodes + 2> tolerance;
-    std::array<std::size_t, kMaxCodes + 2> stamp;
-    std::array<std::uint16_t, kMaxCodes + 1> substituted_at;
-    std::array<float, kMaxCodes + 1> penalty_after;
-  };
-  thread_local Walked walked;
+  // The string being chosen starts at pixel `start`; `walked` holds its
+  // walk (of its pixels' own indices, the first `known` are read).
+  Walked& walked = state.walked;
   // Stamps go on rising from call to call, so the array is never cleared.
   thread_local std::size_t stamp_base = 0;
   const std::size_t stamp_of_call = stamp_base + 1;
@@ -962,9 +981,10 @@ Outcome EncodeCellsLossy(std::span<const Pixel> pixels, const CellMap& cells, Ne
   const std::uint32_t clear_code = space.clear_code;
   int width = space.first_width;
   std::uint32_t next_code = space.first_free_code;
-  thread_local StringTable<kCellHashBits> table;
+  PhotoCoderState& state = PhotoCoderState::OfThisThread();
+  StringTable<kCellHashBits>& table = state.table;
   table.Clear();
-  thread_local StringChildren children;
+  StringChildren& children = state.children;
   children.Clear(kMaxCodes);
   bool filled = false;
   const CellIndex<kCrowded> index_of{cells.ByCell().data(), PixelCellParts(), &nearest};
