@@ -180,8 +180,8 @@ class StringChildren {
   // within `max_error` (and that distance), or kNone. Only the newest kMaxLooked children are
   // looked at: a short string can have a hundred, and the search runs once
   // per code.
-  [[gnu::always_inline]] std::uint16_t Nearest(std::uint32_t prefix, Pixel colour, std::span<const Pixel> palette, std::uint32_t max_error,
-                        std::uint32_t& error) const {
+  [[gnu::always_inline]] std::uint16_t Nearest(std::uint32_t prefix, Pixel colour, std::span<const Pixel> palette,
+                                               std::uint32_t max_error, std::uint32_t& error) const {
     std::uint16_t best = kNone;
     std::uint32_t best_error = max_error + 1;
     int looked = 0;
@@ -973,9 +973,9 @@ struct CellIndex {
 // string's pixels overlap instead of each waiting out the one before (about
 // half the coder's time on a 1920x1080 photograph).
 template <bool kCrowded>
-[[gnu::noinline]] Outcome EncodeCellsLossy(std::span<const Pixel> pixels, const CellMap& cells, NearestColour& nearest,
-                         int min_code_size, std::vector<std::uint8_t>& out, std::size_t byte_limit,
-                         const LossyMatch& lossy) {
+[[gnu::noinline]] Outcome EncodeCellsLossy(std::span<const Pixel> pixels, const CellMap& cells,
+                                           NearestColour& nearest, int min_code_size, std::vector<std::uint8_t>& out,
+                                           std::size_t byte_limit, const LossyMatch& lossy) {
   const CodeSpace space(min_code_size, byte_limit, out);
   SubBlockWriter writer(out);
   const std::uint32_t clear_code = space.clear_code;
