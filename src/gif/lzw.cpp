@@ -602,6 +602,30 @@ struct PhotoCoderState {
   StringTable<kCellHashBits> table;
   StringChildren children;
   Walked walked;
+  // Gives `prefix` + `index` the next code, in `slot` (a string sent cut
+  // short of a pixel that continues it is in the table already: the decoder
+  // still uses a code up on it), and once the last code is taken, sends a
+  // clear code and starts a fresh table.
+  [[gnu::always_inline]] void AddString(std::uint32_t slot, std::uint32_t prefix, std::uint32_t index,
+                                        const CodeSpace& space, SubBlockWriter& writer, std::uint32_t& next_code,
+                                        int& width, bool& filled) {
+    if (next_code < kMaxCodes) {
+      if (!table.Has(slot)) {
+        table.Set(slot, (prefix << 8) | index, static_cast<std::uint16_t>(next_code));
+        children.Add(prefix, static_cast<std::uint8_t>(index), static_cast<std::uint16_t>(next_code));
+      }
+      ++next_code;
+      if (next_code > (1u << width) && width < 12) ++width;
+    }
+    if (next_code == kMaxCodes) {
+      filled = true;
+      writer.Put(space.clear_code, width);
+      table.Clear();
+      children.Clear(next_code);
+      width = space.first_width;
+      next_code = space.first_free_code;
+    }
+  }
   static PhotoCoderState& OfThisThread() {
     thread_local std::unique_ptr<PhotoCoderState> state;
     if (!state) state = std::make_unique<PhotoCoderState>();
@@ -884,27 +908,10 @@ Outcome EncodeLossy(IndexAt index_at, std::span<const std::uint8_t> alternatives
                                                   : index_at(start + best_length);
     start += best_length;
     next_root = c;
-    if (next_code < kMaxCodes) {
-      // The string sent may have been cut short of a pixel that continues
-      // it: the decoder still gives it a new code, which is then never used.
-      const std::uint32_t slot = best_length == reached && best_code == code
-                                     ? free_slot
-                                     : table.FindHashed(StringHash(best_hash, c), (best_code << 8) | c);
-      if (!table.Has(slot)) {
-        table.Set(slot, (best_code << 8) | c, static_cast<std::uint16_t>(next_code));
-        children.Add(best_code, static_cast<std::uint8_t>(c), static_cast<std::uint16_t>(next_code));
-      }
-      ++next_code;
-      if (next_code > (1u << width) && width < 12) ++width;
-    }
-    if (next_code == kMaxCodes) {
-      filled = true;
-      writer.Put(clear_code, width);
-      table.Clear();
-      children.Clear(next_code);
-      width = space.first_width;
-      next_code = space.first_free_code;
-    }
+    const std::uint32_t slot = best_length == reached && best_code == code
+                                   ? free_slot
+                                   : table.FindHashed(StringHash(best_hash, c), (best_code << 8) | c);
+    state.AddString(slot, best_code, c, space, writer, next_code, width, filled);
   }
   if (next_code == (1u << width) && width < 12) ++width;
   return space.End(writer, width, out, filled);
@@ -1021,20 +1028,7 @@ template <bool kCrowded>
       }
       writer.Put(prefix, width);
       if (out.size() > space.give_up_at) return Outcome::kGaveUp;
-      if (next_code < kMaxCodes) {
-        table.Set(slot, (prefix << 8) | c, static_cast<std::uint16_t>(next_code));
-        children.Add(prefix, static_cast<std::uint8_t>(c), static_cast<std::uint16_t>(next_code));
-        ++next_code;
-        if (next_code > (1u << width) && width < 12) ++width;
-      }
-      if (next_code == kMaxCodes) {
-        filled = true;
-        writer.Put(clear_code, width);
-        table.Clear();
-        children.Clear(next_code);
-        width = space.first_width;
-        next_code = space.first_free_code;
-      }
+      state.AddString(slot, prefix, c, space, writer, next_code, width, filled);
       prefix = c;
       hash = StringHash(kEmptyStringHash, c);
       ++i;
