@@ -626,9 +626,12 @@ struct PhotoCoderState {
       next_code = space.first_free_code;
     }
   }
-  static PhotoCoderState& OfThisThread() {
+  // This thread's, with empty tables for a new image.
+  static PhotoCoderState& ForNewImage() {
     thread_local std::unique_ptr<PhotoCoderState> state;
     if (!state) state = std::make_unique<PhotoCoderState>();
+    state->table.Clear();
+    state->children.Clear(kMaxCodes);
     return *state;
   }
 };
@@ -679,11 +682,9 @@ Outcome EncodeLossy(IndexAt index_at, std::span<const std::uint8_t> alternatives
   const std::uint32_t clear_code = space.clear_code;
   int width = space.first_width;
   std::uint32_t next_code = space.first_free_code;
-  PhotoCoderState& state = PhotoCoderState::OfThisThread();
+  PhotoCoderState& state = PhotoCoderState::ForNewImage();
   StringTable<kCellHashBits>& table = state.table;
-  table.Clear();
   StringChildren& children = state.children;
-  children.Clear(kMaxCodes);
   bool filled = false;
   const bool choices = kChoices && alternatives.size() == n;
   const std::size_t row_ahead = static_cast<std::size_t>(lossy.width) + 64;
@@ -988,11 +989,9 @@ template <bool kCrowded>
   const std::uint32_t clear_code = space.clear_code;
   int width = space.first_width;
   std::uint32_t next_code = space.first_free_code;
-  PhotoCoderState& state = PhotoCoderState::OfThisThread();
+  PhotoCoderState& state = PhotoCoderState::ForNewImage();
   StringTable<kCellHashBits>& table = state.table;
-  table.Clear();
   StringChildren& children = state.children;
-  children.Clear(kMaxCodes);
   bool filled = false;
   const CellIndex<kCrowded> index_of{cells.ByCell().data(), PixelCellParts(), &nearest};
   const std::size_t n = pixels.size();
