@@ -198,16 +198,22 @@ struct LzwRetry {
   int min_code_size = 2;
   bool worth = false;  // the table filled up, and the picture is not photographic
   bool parse_again = false;  // screen content: worth the slower look-ahead parse
-  // The lossy matching's, kept by value: the palette's owner is gone by then.
-  std::span<const Pixel> pixels;
-  int width = 0;
+  // The lossy matching, without its palette, which is kept by value: the
+  // palette's owner is gone by then, and a retry is copied between
+  // candidates (a span into its own vector would point into the other's).
+  LossyMatch lossy;
   std::vector<Pixel> palette;
-  std::uint32_t max_error = 0;
-  float masking = 0;
-  float flat_allowance = LossyMatch::kFlatAllowance;
-  bool edges_mask = true;
-  bool weigh = false;
   bool lossy_at_finish = false;  // the lossy matching is for the final coding only
+  void KeepLossy(const LossyMatch& match) {
+    lossy = match;
+    lossy.palette = {};
+    palette.assign(match.palette.begin(), match.palette.end());
+  }
+  LossyMatch Lossy() const {
+    LossyMatch match = lossy;
+    match.palette = palette;
+    return match;
+  }
 };
 
 // Photographic pictures: a pixel may take another entry near its colour
@@ -259,14 +265,7 @@ bool Compress(std::span<const std::uint8_t> indices, int min_code_size, std::spa
   retry.min_code_size = min_code_size;
   retry.worth = filled && may_keep_table;
   retry.parse_again = may_keep_table;
-  retry.pixels = lossy.pixels;
-  retry.palette.assign(lossy.palette.begin(), lossy.palette.end());
-  retry.max_error = lossy.max_error;
-  retry.width = lossy.width;
-  retry.masking = lossy.masking;
-  retry.flat_allowance = lossy.flat_allowance;
-  retry.edges_mask = lossy.edges_mask;
-  retry.weigh = lossy.weigh;
+  retry.KeepLossy(lossy);
   return true;
 }
 
@@ -296,10 +295,7 @@ void FinishLzw(EncodedRegion& enc, const LzwRetry& retry) {
   const LzwParse parse =
       retry.parse_again && retry.indices.size() >= kLookAheadMinPixels ? LzwParse::kLookAhead : LzwParse::kGreedy;
   thread_local Bytes other;
-  LossyMatch lossy{retry.pixels, retry.width, retry.palette, retry.max_error, retry.masking};
-  lossy.flat_allowance = retry.flat_allowance;
-  lossy.edges_mask = retry.edges_mask;
-  lossy.weigh = retry.weigh;
+  const LossyMatch lossy = retry.Lossy();
   for (const LzwClear clear : {LzwClear::kAdaptive, LzwClear::kAtOnce}) {
     if (clear == LzwClear::kAdaptive && !retry.worth) continue;
     // The greedy parse with a fresh table is what the candidate has (unless
@@ -601,13 +597,10 @@ EncodedRegion EncodeLocal(const FrameRegion& region, int colour_limit, PaletteBu
                       limit - enc.colour_table.size(), lossy));
   if (fits) enc.image_data.assign(lzw_out.begin(), lzw_out.end());
   if (fits && moving_lossy) {
-    retry.pixels = pixels;
-    retry.width = region.width;
-    retry.palette = palette;
-    retry.max_error = kMovingMaxLoss;
-    retry.masking = kMovingMasking;
-    retry.flat_allowance = kMovingFlatAllowance;
-    retry.edges_mask = false;
+    LossyMatch moving{pixels, region.width, palette, kMovingMaxLoss, kMovingMasking};
+    moving.flat_allowance = kMovingFlatAllowance;
+    moving.edges_mask = false;
+    retry.KeepLossy(moving);
     retry.lossy_at_finish = true;
   }
 
