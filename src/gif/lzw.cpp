@@ -679,7 +679,6 @@ Outcome EncodeLossy(IndexAt index_at, std::span<const std::uint8_t> alternatives
                     const LossyMatch& lossy) {
   const CodeSpace space(min_code_size, byte_limit, out);
   SubBlockWriter writer(out);
-  const std::uint32_t clear_code = space.clear_code;
   int width = space.first_width;
   std::uint32_t next_code = space.first_free_code;
   PhotoCoderState& state = PhotoCoderState::ForNewImage();
@@ -792,7 +791,7 @@ Outcome EncodeLossy(IndexAt index_at, std::span<const std::uint8_t> alternatives
     consider(d, code, hash, penalty);
   };
 
-  writer.Put(clear_code, width);
+  writer.Put(space.clear_code, width);
   // The share of searched strings where a branch ran further than the
   // greedy walk, as a moving average, and the strings sent.
   float found_rate = 1.0f;
@@ -986,7 +985,6 @@ template <bool kCrowded>
                                            std::size_t byte_limit, const LossyMatch& lossy) {
   const CodeSpace space(min_code_size, byte_limit, out);
   SubBlockWriter writer(out);
-  const std::uint32_t clear_code = space.clear_code;
   int width = space.first_width;
   std::uint32_t next_code = space.first_free_code;
   PhotoCoderState& state = PhotoCoderState::ForNewImage();
@@ -996,7 +994,7 @@ template <bool kCrowded>
   const CellIndex<kCrowded> index_of{cells.ByCell().data(), PixelCellParts(), &nearest};
   const std::size_t n = pixels.size();
   const std::size_t row_ahead = static_cast<std::size_t>(lossy.width) + 64;
-  writer.Put(clear_code, width);
+  writer.Put(space.clear_code, width);
   if (n > 0) {
     std::uint32_t prefix = index_of(pixels[0]);
     std::uint32_t hash = StringHash(kEmptyStringHash, prefix);
